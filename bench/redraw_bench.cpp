@@ -1,0 +1,42 @@
+#include "Redraw.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace ortalvin {
+namespace {
+
+// One whole redraw on the default white page: background, curve and gray
+// lines. The figure name points nowhere, as in a folder without afb7.bmp.
+void wholeRedraw(benchmark::State& state) {
+    const auto model = static_cast<ExpiryModel>(state.range(0));
+    ImageControl image;
+    for (auto _ : state) {
+        redraw(image, 30, model, "no-figure-here.bmp");
+        benchmark::DoNotOptimize(image.picture());
+    }
+    state.SetLabel(std::to_string(model));
+}
+BENCHMARK(wholeRedraw)->DenseRange(Calibrate, QuarterCircle)->Unit(benchmark::kMicrosecond);
+
+// The floor: the exponentials a uniform curve needs on the default page
+// (334 columns of 30 components) and nothing else.
+void uniformExponentialsAlone(benchmark::State& state) {
+    constexpr int columns = 334;
+    const auto components = expiryComponents(Uniform, 0.30);
+    for (auto _ : state) {
+        long double sum = 0;
+        for (int c = 0; c < columns; ++c) {
+            const long double t = static_cast<long double>(c) / (columns - 1);
+            for (const ExpiryComponent& component : components) {
+                sum += std::exp(-t / component.expiry);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(uniformExponentialsAlone)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace ortalvin

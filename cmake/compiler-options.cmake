@@ -1,0 +1,14 @@
+# Options every target of ours shares, gathered on one interface target.
+add_library(ortalvin_options INTERFACE)
+
+target_compile_options(ortalvin_options INTERFACE
+  -Wall -Wextra -Wpedantic
+  # The arithmetic is specified in 80-bit extended precision with rounding
+  # at each held value; contracting a*b+c into one fused operation would
+  # skip a rounding and move a pixel now and then.
+  -ffp-contract=off
+  -fno-fast-math)
+
+# Tests and tools find the BMP corpus beside the checkout.
+set(ORTALVIN_BMPSUITE_DIR "${PROJECT_SOURCE_DIR}/../shared/bmpsuite"
+    CACHE PATH "Folder of the public BMP test corpus (g/, q/, b/, x/, html/)")

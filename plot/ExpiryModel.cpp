@@ -1,0 +1,84 @@
+#include "ExpiryModel.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace ortalvin {
+
+// Every expression below is evaluated in long double and rounded to double
+// exactly where the result is held; the order of operations is part of the
+// result, as it decides the last pixel in rare cases.
+
+namespace {
+
+constexpr long double pi = std::numbers::pi_v<long double>;
+
+ExpiryComponent uniformComponent(std::int32_t i, double expiryTime) {
+    const double expiry = static_cast<long double>(i) * expiryTime / componentCount;
+    const double weight = 1.0L / componentCount;
+    return {expiry, weight};
+}
+
+ExpiryComponent linearComponent(std::int32_t i, double expiryTime) {
+    const double expiry = static_cast<long double>(2 * i) * expiryTime / componentCount;
+    const double weight =
+        (1.0L - static_cast<long double>(i) / componentCount) * 2 / componentCount;
+    return {expiry, weight};
+}
+
+ExpiryComponent quarterCircleComponent(std::int32_t i, double expiryTime) {
+    const double expiry =
+        static_cast<long double>(4 * i) * expiryTime / (componentCount * pi);
+    const long double q = pi * expiry / (4 * static_cast<long double>(expiryTime));
+    const double oneMinusQSquared = 1.0L - q * q;
+    const double weight = std::sqrt(static_cast<long double>(oneMinusQSquared)) * 4 /
+                          (componentCount * pi);
+    return {expiry, weight};
+}
+
+} // namespace
+
+std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
+    std::vector<ExpiryComponent> components;
+    switch (model) {
+    case Uniform:
+        for (std::int32_t i = 1; i <= componentCount; ++i) {
+            components.push_back(uniformComponent(i, expiryTime));
+        }
+        break;
+    case Linear:
+        for (std::int32_t i = 1; i <= componentCount - 1; ++i) {
+            components.push_back(linearComponent(i, expiryTime));
+        }
+        break;
+    case QuarterCircle:
+        for (std::int32_t i = 1; i <= componentCount - 1; ++i) {
+            components.push_back(quarterCircleComponent(i, expiryTime));
+        }
+        break;
+    default: break;
+    }
+    return components;
+}
+
+double componentSum(const std::vector<ExpiryComponent>& components, double t) {
+    double a = 0.0;
+    for (const ExpiryComponent& component : components) {
+        a = a + (1.0L - std::exp(-static_cast<long double>(t) / component.expiry)) *
+                    component.weight;
+    }
+    return a;
+}
+
+double curveValue(ExpiryModel model, double t, double expiryTime) {
+    switch (model) {
+    case Calibrate: return t;
+    case Single: return 1.0L - std::exp(-static_cast<long double>(t) / expiryTime);
+    case Uniform:
+    case Linear:
+    case QuarterCircle: return componentSum(expiryComponents(model, expiryTime), t);
+    default: return 0.0;
+    }
+}
+
+} // namespace ortalvin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ortalvin {
+
+static_assert(sizeof(long double) > sizeof(double) && __LDBL_MANT_DIG__ == 64,
+              "Ortalvin's arithmetic needs the 80-bit extended long double of x86 "
+              "(GCC or Clang; on Windows, MinGW-w64 GCC)");
+
+// The radio group's item index; values outside 0..4 draw no curve.
+enum ExpiryModel : std::int32_t {
+    Calibrate = 0,
+    Single = 1,
+    Uniform = 2,
+    Linear = 3,
+    QuarterCircle = 4,
+};
+
+inline constexpr std::int32_t componentCount = 30;
+
+// One term of a distributed model: its expiry τ_i (a fraction of the frame
+// width) and its weight w_i (a fraction of the frame height).
+struct ExpiryComponent {
+    double expiry = 0;
+    double weight = 0;
+};
+
+// The components of Uniform, Linear and QuarterCircle in increasing i; none
+// for the other models.
+std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime);
+
+// The normalised curve height a(t) for t in [0, 1] and an expiry time τ > 0.
+double curveValue(ExpiryModel model, double t, double expiryTime);
+
+// a(t) of a distributed model from its components, computed once per plot.
+double componentSum(const std::vector<ExpiryComponent>& components, double t);
+
+} // namespace ortalvin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Canvas.h"
+#include "ExpiryModel.h"
+
+#include <cstdint>
+
+namespace ortalvin {
+
+struct SurfaceSize {
+    std::int32_t surfaceWidth = 0;
+    std::int32_t surfaceHeight = 0;
+
+    friend constexpr bool operator==(SurfaceSize, SurfaceSize) = default;
+};
+
+// The plot frame inside the surface, in surface pixels: t = 0 at frameLeft,
+// t = 1 at frameRight, a = 0 at frameBottom, a = 1 at frameTop.
+struct Frame {
+    std::int32_t frameLeft = 0;
+    std::int32_t frameRight = 0;
+    std::int32_t frameTop = 0;
+    std::int32_t frameBottom = 0;
+};
+
+Frame frameFor(SurfaceSize surface);
+
+// Draws the red curve of the model across the frame, then its gray
+// construction lines or component bars. A frame of zero width throws
+// "Invalid floating point operation" before anything is drawn.
+void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime);
+
+} // namespace ortalvin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ExpiryModel.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace ortalvin {
+
+enum class OutputFormat { Png, Bmp };
+
+struct RenderOptions {
+    ExpiryModel model = Single;
+    std::int32_t percent = 30;
+    std::optional<std::filesystem::path> background; // none: afb7.bmp when present
+    std::int32_t pageWidth = 385;
+    std::int32_t pageHeight = 321;
+    std::filesystem::path output;
+    OutputFormat format = OutputFormat::Png;
+};
+
+// Bad usage: what() says what is wrong, usage() is the help text to follow it.
+class UsageError : public std::runtime_error {
+public:
+    UsageError(const std::string& problem, std::string usage)
+        : std::runtime_error(problem), usage_(std::move(usage)) {}
+    const std::string& usage() const { return usage_; }
+
+private:
+    std::string usage_;
+};
+
+enum class ParseOutcome { Render, HelpShown, VersionShown };
+
+struct ParsedCommandLine {
+    ParseOutcome outcome = ParseOutcome::Render;
+    RenderOptions options;
+    std::string usage;
+};
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+} // namespace ortalvin

@@ -1,0 +1,157 @@
+#include "Bitmap.h"
+
+#include <bit>
+#include <limits>
+#include <stdexcept>
+
+namespace ortalvin {
+
+int bitsPerPixel(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Indexed1: return 1;
+    case PixelFormat::Indexed4: return 4;
+    case PixelFormat::Indexed8: return 8;
+    case PixelFormat::Bits16: return 16;
+    case PixelFormat::Bits24: return 24;
+    case PixelFormat::Bits32: return 32;
+    }
+    return 0;
+}
+
+int colorTableCapacity(PixelFormat format) {
+    const int bits = bitsPerPixel(format);
+    return bits <= 8 ? 1 << bits : 0;
+}
+
+ChannelMasks defaultMasks(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Bits16: return {0x7C00, 0x03E0, 0x001F};
+    case PixelFormat::Bits24:
+    case PixelFormat::Bits32: return {0xFF0000, 0x00FF00, 0x0000FF};
+    default: return {};
+    }
+}
+
+namespace {
+
+struct Channel {
+    int shift = 0;
+    int width = 0; // span from the lowest to the highest set bit
+};
+
+Channel channelOf(std::uint32_t mask) {
+    if (mask == 0) {
+        return {};
+    }
+    const int shift = std::countr_zero(mask);
+    return {shift, 32 - std::countl_zero(mask) - shift};
+}
+
+// Wide channels keep their top 8 bits; narrow ones are scaled to the full
+// 0..255 range so that their maximum is white, not a shade below it.
+std::uint8_t readChannel(std::uint32_t raw, std::uint32_t mask) {
+    const Channel channel = channelOf(mask);
+    if (channel.width == 0) {
+        return 0;
+    }
+    const std::uint64_t value = (raw & mask) >> channel.shift;
+    if (channel.width >= 8) {
+        return static_cast<std::uint8_t>(value >> (channel.width - 8));
+    }
+    const std::uint64_t maximum = (std::uint64_t{1} << channel.width) - 1;
+    return static_cast<std::uint8_t>((value * 255 + maximum / 2) / maximum);
+}
+
+std::uint32_t writeChannel(std::uint8_t level, std::uint32_t mask) {
+    const Channel channel = channelOf(mask);
+    if (channel.width == 0) {
+        return 0;
+    }
+    const std::uint64_t value = channel.width >= 8
+                                    ? std::uint64_t{level} << (channel.width - 8)
+                                    : std::uint64_t{level} >> (8 - channel.width);
+    return static_cast<std::uint32_t>(value << channel.shift) & mask;
+}
+
+int squaredDistance(Color a, Color b) {
+    const int red = a.red - b.red;
+    const int green = a.green - b.green;
+    const int blue = a.blue - b.blue;
+    return red * red + green * green + blue * blue;
+}
+
+} // namespace
+
+Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
+               std::vector<Color> colorTable)
+    : width_(width), height_(height), format_(format), colorTable_(std::move(colorTable)),
+      masks_(defaultMasks(format)) {
+    if (width < 0 || height < 0) {
+        throw std::invalid_argument("Bitmap size must not be negative");
+    }
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format, ChannelMasks masks)
+    : Bitmap(width, height, format) {
+    masks_ = masks;
+}
+
+std::size_t Bitmap::index(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        throw std::out_of_range("Pixel outside the bitmap");
+    }
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x);
+}
+
+std::span<std::uint32_t> Bitmap::scanline(std::int32_t y) {
+    return {pixels_.data() + index(0, y), static_cast<std::size_t>(width_)};
+}
+
+std::span<const std::uint32_t> Bitmap::scanline(std::int32_t y) const {
+    return {pixels_.data() + index(0, y), static_cast<std::size_t>(width_)};
+}
+
+std::uint32_t Bitmap::encode(Color color) const {
+    if (colorTableCapacity(format_) > 0) {
+        // The lowest index wins a tie, as the first match found.
+        std::uint32_t nearest = 0;
+        int best = std::numeric_limits<int>::max();
+        for (std::size_t i = 0; i < colorTable_.size(); ++i) {
+            const int distance = squaredDistance(color, colorTable_[i]);
+            if (distance < best) {
+                best = distance;
+                nearest = static_cast<std::uint32_t>(i);
+            }
+        }
+        return nearest;
+    }
+    if (format_ == PixelFormat::Bits24) {
+        return std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 | color.blue;
+    }
+    return writeChannel(color.red, masks_.red) | writeChannel(color.green, masks_.green) |
+           writeChannel(color.blue, masks_.blue);
+}
+
+Color Bitmap::decode(std::uint32_t raw) const {
+    if (colorTableCapacity(format_) > 0) {
+        // An index past the table shows black.
+        return raw < colorTable_.size() ? colorTable_[raw] : clBlack;
+    }
+    return {readChannel(raw, masks_.red), readChannel(raw, masks_.green),
+            readChannel(raw, masks_.blue)};
+}
+
+std::vector<std::uint32_t> Bitmap::toRgb32() const {
+    std::vector<std::uint32_t> rgb;
+    rgb.reserve(pixels_.size());
+    for (const std::uint32_t raw : pixels_) {
+        const Color color = decode(raw);
+        rgb.push_back(0xFF000000u | std::uint32_t{color.red} << 16 |
+                      std::uint32_t{color.green} << 8 | color.blue);
+    }
+    return rgb;
+}
+
+} // namespace ortalvin

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Color.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ortalvin {
+
+// The layouts a figure file can have; a bitmap keeps the one it was read in.
+enum class PixelFormat { Indexed1, Indexed4, Indexed8, Bits16, Bits24, Bits32 };
+
+int bitsPerPixel(PixelFormat format);
+// Number of colour-table entries the format can address (0 for direct colour).
+int colorTableCapacity(PixelFormat format);
+
+// Where red, green and blue lie in a 16- or 32-bit pixel value.
+struct ChannelMasks {
+    std::uint32_t red = 0;
+    std::uint32_t green = 0;
+    std::uint32_t blue = 0;
+
+    friend constexpr bool operator==(ChannelMasks, ChannelMasks) = default;
+};
+
+// 5-5-5 for 16 bits, 8-8-8 for 24 and 32 bits, none for indexed formats.
+ChannelMasks defaultMasks(PixelFormat format);
+
+// A picture in its own pixel format. Each pixel is held as its raw value:
+// a colour-table index, a 16- or 32-bit word to be read through the masks,
+// or 0xRRGGBB for 24 bits.
+class Bitmap {
+public:
+    Bitmap() = default; // the empty 0 × 0 picture
+
+    // Every pixel starts at raw value 0.
+    Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
+           std::vector<Color> colorTable = {});
+    Bitmap(std::int32_t width, std::int32_t height, PixelFormat format, ChannelMasks masks);
+
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    bool isEmpty() const { return width_ == 0 || height_ == 0; }
+    PixelFormat format() const { return format_; }
+    const std::vector<Color>& colorTable() const { return colorTable_; }
+    ChannelMasks masks() const { return masks_; }
+
+    Color pixel(std::int32_t x, std::int32_t y) const { return decode(rawPixel(x, y)); }
+    std::uint32_t rawPixel(std::int32_t x, std::int32_t y) const {
+        return pixels_[index(x, y)];
+    }
+    void setRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw) {
+        pixels_[index(x, y)] = raw;
+    }
+
+    // The raw value that stands for a colour in this format: the nearest
+    // colour-table entry, or the colour reduced to the format's bits.
+    std::uint32_t encode(Color color) const;
+    Color decode(std::uint32_t raw) const;
+
+    // One row, left to right, for callers that fill or copy in bulk.
+    std::span<std::uint32_t> scanline(std::int32_t y);
+    std::span<const std::uint32_t> scanline(std::int32_t y) const;
+
+    // 0xFFRRGGBB per pixel, rows top to bottom, for showing and saving.
+    std::vector<std::uint32_t> toRgb32() const;
+
+    friend bool operator==(const Bitmap&, const Bitmap&) = default;
+
+private:
+    std::size_t index(std::int32_t x, std::int32_t y) const;
+
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    PixelFormat format_ = PixelFormat::Bits24;
+    std::vector<Color> colorTable_;
+    ChannelMasks masks_ = defaultMasks(PixelFormat::Bits24);
+    std::vector<std::uint32_t> pixels_;
+};
+
+} // namespace ortalvin

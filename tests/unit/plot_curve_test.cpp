@@ -1,0 +1,182 @@
+#include "Error.h"
+#include "PlotCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ortalvin {
+namespace {
+
+// Every case plots on a white 24-bit surface, as the redraw cycle readies it.
+Bitmap plotted(SurfaceSize surface, ExpiryModel model, int spinValue) {
+    Bitmap bitmap(surface.surfaceWidth, surface.surfaceHeight, PixelFormat::Bits24);
+    Canvas canvas(bitmap);
+    canvas.fillRect({0, 0, surface.surfaceWidth, surface.surfaceHeight});
+    plotCurve(canvas, surface, model, spinValue / 100.0L);
+    return bitmap;
+}
+
+constexpr SurfaceSize defaultPage{385, 321};
+
+bool isGray(const Bitmap& bitmap, int x, int y) { return bitmap.pixel(x, y) == clGray; }
+bool isRed(const Bitmap& bitmap, int x, int y) { return bitmap.pixel(x, y) == clRed; }
+
+// Bars hang from the top edge, so the gray cells of its row are the bars'
+// columns, left to right.
+std::vector<int> barColumns(const Bitmap& bitmap, int frameTop = 25) {
+    std::vector<int> columns;
+    for (int x = 0; x < bitmap.width(); ++x) {
+        if (isGray(bitmap, x, frameTop)) {
+            columns.push_back(x);
+        }
+    }
+    return columns;
+}
+
+TEST(Frame, keepsItsMarginsOnTheDefaultPage) {
+    const Frame frame = frameFor(defaultPage);
+    EXPECT_EQ(frame.frameLeft, 43);
+    EXPECT_EQ(frame.frameRight, 376);
+    EXPECT_EQ(frame.frameTop, 25);
+    EXPECT_EQ(frame.frameBottom, 254);
+}
+
+struct CurveEndCase {
+    const char* name;
+    ExpiryModel model;
+    int endY; // the last vertex, at column frameRight
+};
+
+class CurveEnd : public testing::TestWithParam<CurveEndCase> {};
+
+// The curve's last line is nearly flat and leaves out its own end, so the
+// end shows as a red cell just left of it and nothing red in the last column.
+TEST_P(CurveEnd, reachesTheRightEdgeAt) {
+    const CurveEndCase& curve = GetParam();
+    const Bitmap bitmap = plotted(defaultPage, curve.model, 30);
+    EXPECT_TRUE(isRed(bitmap, 375, curve.endY));
+    for (int y = 0; y < bitmap.height(); ++y) {
+        EXPECT_FALSE(isRed(bitmap, 376, y)) << "y = " << y;
+    }
+    EXPECT_TRUE(isRed(bitmap, 43, 254)) << "starts in the bottom-left corner";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlotCurve, CurveEnd,
+                         testing::Values(CurveEndCase{"single", Single, 34},
+                                         CurveEndCase{"uniform", Uniform, 27},
+                                         CurveEndCase{"linear", Linear, 39},
+                                         CurveEndCase{"quarterCircle", QuarterCircle, 33}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PlotCurve, calibrateDrawsTheDiagonalAndNoGray) {
+    const Bitmap bitmap = plotted(defaultPage, Calibrate, 30);
+    for (const auto [x, y] : {std::pair{43, 254}, {44, 254}, {45, 253}, {46, 252}, {375, 26}}) {
+        EXPECT_TRUE(isRed(bitmap, x, y)) << x << ", " << y;
+    }
+    for (int y = 0; y < bitmap.height(); ++y) {
+        EXPECT_FALSE(isRed(bitmap, 376, y)) << "the corner (376, 25) is the end point";
+        for (int x = 0; x < bitmap.width(); ++x) {
+            ASSERT_FALSE(isGray(bitmap, x, y)) << x << ", " << y;
+        }
+    }
+}
+
+TEST(PlotCurve, singleDrawsTangentLevelAndExpiryColumn) {
+    const Bitmap bitmap = plotted(defaultPage, Single, 30);
+    EXPECT_TRUE(isGray(bitmap, 43, 254)) << "tangent from the bottom-left corner";
+    EXPECT_FALSE(isGray(bitmap, 142, 25)) << "tangent and column leave out their end";
+    for (int x = 43; x <= 142; ++x) {
+        EXPECT_TRUE(isGray(bitmap, x, 110)) << "level line at x = " << x;
+    }
+    EXPECT_FALSE(isGray(bitmap, 42, 110));
+    EXPECT_FALSE(isGray(bitmap, 143, 110));
+    for (int y = 26; y <= 110; ++y) {
+        EXPECT_TRUE(isGray(bitmap, 142, y)) << "expiry column at y = " << y;
+    }
+}
+
+TEST(PlotCurve, singleAtFullWidthReachesTheTopRightCorner) {
+    const Bitmap bitmap = plotted(defaultPage, Single, 100);
+    EXPECT_TRUE(isGray(bitmap, 375, 26)) << "tangent's last cell";
+    EXPECT_FALSE(isGray(bitmap, 376, 25));
+    for (int x = 43; x <= 376; ++x) {
+        EXPECT_TRUE(isGray(bitmap, x, 110)) << "level line at x = " << x;
+    }
+    EXPECT_TRUE(isGray(bitmap, 376, 26));
+    EXPECT_FALSE(isGray(bitmap, 377, 110));
+}
+
+struct BarsCase {
+    const char* name;
+    SurfaceSize surface;
+    ExpiryModel model;
+    int spinValue;
+    std::size_t count;
+    std::vector<std::pair<int, int>> bars; // {index, column} checked
+    std::vector<std::pair<int, int>> ends; // {index, y where the bar ends}
+};
+
+class ComponentBars : public testing::TestWithParam<BarsCase> {};
+
+TEST_P(ComponentBars, hangFromTheTopEdge) {
+    const BarsCase& bars = GetParam();
+    const Bitmap bitmap = plotted(bars.surface, bars.model, bars.spinValue);
+    const std::vector<int> columns = barColumns(bitmap);
+    ASSERT_EQ(columns.size(), bars.count);
+    for (const auto [index, column] : bars.bars) {
+        EXPECT_EQ(columns[index], column) << "bar " << index + 1;
+    }
+    for (const auto [index, endY] : bars.ends) {
+        const int x = columns[index];
+        EXPECT_TRUE(isGray(bitmap, x, endY - 1)) << "bar " << index + 1;
+        EXPECT_FALSE(isGray(bitmap, x, endY)) << "bar " << index + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlotCurve, ComponentBars,
+    testing::Values(
+        BarsCase{"uniform", defaultPage, Uniform, 30, 30,
+                 {{0, 46}, {1, 50}, {2, 53}, {28, 140}, {29, 143}},
+                 {{0, 48}, {14, 48}, {29, 48}}},
+        BarsCase{"linear", defaultPage, Linear, 30, 29, {{0, 50}, {28, 236}}, {{0, 69}, {28, 27}}},
+        BarsCase{"quarterCircle", defaultPage, QuarterCircle, 30, 29, {{0, 47}, {28, 166}},
+                 {{0, 54}, {28, 32}}},
+        BarsCase{"tieRoundsDownToEven", defaultPage, Uniform, 20, 30, {{24, 98}}, {}},
+        BarsCase{"tieRoundsUpToEven", defaultPage, Uniform, 50, 30, {{29, 210}}, {}},
+        BarsCase{"linearTieRoundsUpToEven", defaultPage, Linear, 30, 29, {{24, 210}}, {}},
+        BarsCase{"extendedPrecisionColumn", {445, 321}, Linear, 10, 29, {{24, 109}}, {}},
+        BarsCase{"extendedPrecisionLength", {385, 467}, Linear, 5, 29, {}, {{8, 78}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PlotCurve, zeroWidthFrameFailsBeforeDrawing) {
+    Bitmap bitmap(52, 120, PixelFormat::Bits24);
+    Canvas canvas(bitmap);
+    canvas.fillRect({0, 0, 52, 120});
+    const Bitmap before = bitmap;
+    try {
+        plotCurve(canvas, {52, 120}, Uniform, 0.30);
+        FAIL() << "expected an error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "Invalid floating point operation");
+    }
+    EXPECT_EQ(bitmap, before);
+}
+
+TEST(PlotCurve, narrowAndLowSurfacesDrawWithoutError) {
+    for (const SurfaceSize surface : {SurfaceSize{30, 321}, SurfaceSize{385, 80},
+                                      SurfaceSize{1, 1}, SurfaceSize{0, 0}}) {
+        EXPECT_NO_THROW(plotted(surface, Uniform, 30));
+        EXPECT_NO_THROW(plotted(surface, Single, 30));
+    }
+}
+
+TEST(PlotCurve, narrowSurfaceStillGetsItsBars) {
+    // No curve columns at all, but the bars lie left of frameLeft as computed.
+    const Bitmap bitmap = plotted({40, 321}, Uniform, 100);
+    EXPECT_FALSE(barColumns(bitmap).empty());
+}
+
+} // namespace
+} // namespace ortalvin

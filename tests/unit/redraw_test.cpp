@@ -1,0 +1,194 @@
+#include "BmpWriter.h"
+#include "Error.h"
+#include "Redraw.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <sys/stat.h>
+
+namespace ortalvin {
+namespace {
+
+using test::TemporaryDirectory;
+using test::writeBytes;
+
+// A 24-bit figure of one flat colour, so that any plot on it shows.
+Bitmap flatFigure(int width, int height, Color color) {
+    Bitmap figure(width, height, PixelFormat::Bits24);
+    Canvas canvas(figure);
+    canvas.brush.color = color;
+    canvas.fillRect({0, 0, width, height});
+    return figure;
+}
+
+void putFigure(const Bitmap& figure) { writeBytes(defaultFigure, encodeBmp(figure)); }
+
+// What a redraw must leave: the figure (or a white page) with a fresh plot.
+Bitmap expectedPlot(Bitmap background, ExpiryModel model, double expiryTime) {
+    Canvas canvas(background);
+    plotCurve(canvas, {background.width(), background.height()}, model, expiryTime);
+    return background;
+}
+
+std::string failureOf(ImageControl& image) {
+    try {
+        redraw(image, 30, Uniform);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(Redraw, withoutFigurePlotsOnAWhitePageOfTheControlsSize) {
+    TemporaryDirectory directory;
+    ImageControl image;
+    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{385, 321}));
+    ASSERT_TRUE(image.hasPicture());
+    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(385, 321, clWhite), Single, 0.30));
+}
+
+TEST(Redraw, aDirectoryOfThatNameIsNoFigure) {
+    TemporaryDirectory directory;
+    std::filesystem::create_directory(defaultFigure);
+    ImageControl image;
+    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{385, 321}));
+    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(385, 321, clWhite), Single, 0.30));
+}
+
+TEST(Redraw, spinValueBecomesTheExpiryTime) {
+    TemporaryDirectory directory;
+    for (const auto [spinValue, expiryTime] : {std::pair{5, 0.05}, {30, 0.30}, {100, 1.00}}) {
+        ImageControl image;
+        redraw(image, spinValue, Single);
+        EXPECT_EQ(*image.picture(),
+                  expectedPlot(flatFigure(385, 321, clWhite), Single, expiryTime))
+            << "spin value " << spinValue;
+    }
+}
+
+TEST(Redraw, figureIsReloadedAtItsOwnSizeOnEveryRedraw) {
+    TemporaryDirectory directory;
+    const Bitmap figure = flatFigure(200, 150, {0, 0, 255});
+    putFigure(figure);
+    ImageControl image;
+    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{200, 150}));
+    EXPECT_EQ(image.Width(), 200);
+    EXPECT_EQ(image.Height(), 150);
+    // The second plot lies on a fresh copy of the figure, not on the first plot.
+    redraw(image, 30, Uniform);
+    EXPECT_EQ(*image.picture(), expectedPlot(figure, Uniform, 0.30));
+}
+
+TEST(Redraw, replacedFigureShowsAtTheNextRedraw) {
+    TemporaryDirectory directory;
+    putFigure(flatFigure(200, 150, {0, 0, 255}));
+    ImageControl image;
+    redraw(image, 30, Single);
+    const Bitmap larger = flatFigure(600, 400, {0, 255, 0});
+    putFigure(larger);
+    EXPECT_EQ(redraw(image, 30, Linear), (SurfaceSize{600, 400}));
+    EXPECT_EQ(image.Width(), 600);
+    EXPECT_EQ(*image.picture(), expectedPlot(larger, Linear, 0.30));
+}
+
+TEST(Redraw, removedFigureLeavesItsSizeAndAWhitePage) {
+    TemporaryDirectory directory;
+    putFigure(flatFigure(200, 150, {0, 0, 255}));
+    ImageControl image;
+    redraw(image, 30, Single);
+    std::filesystem::remove(defaultFigure);
+    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{200, 150}));
+    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(200, 150, clWhite), Single, 0.30));
+}
+
+TEST(Redraw, emptyFileGivesTheEmptyPictureThenAPageOnceItIsGone) {
+    TemporaryDirectory directory;
+    writeBytes(defaultFigure, {});
+    ImageControl image;
+    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{0, 0}));
+    ASSERT_TRUE(image.hasPicture());
+    EXPECT_TRUE(image.picture()->isEmpty());
+    EXPECT_EQ(image.Width(), 385) << "the control keeps its size";
+    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{0, 0})) << "still empty while it is there";
+
+    std::filesystem::remove(defaultFigure);
+    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{385, 321}));
+    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(385, 321, clWhite), Single, 0.30));
+}
+
+TEST(Redraw, onAColourTableTheLinesTakeTheNearestEntries) {
+    TemporaryDirectory directory;
+    const std::vector<Color> table{{250, 250, 250}, {10, 10, 10}, {120, 130, 140}, {240, 20, 30}};
+    putFigure(Bitmap(100, 100, PixelFormat::Indexed4, table));
+    ImageControl image;
+    redraw(image, 30, Single);
+    const Bitmap& picture = *image.picture();
+    EXPECT_EQ(picture.format(), PixelFormat::Indexed4);
+    std::set<std::uint32_t> used;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (const std::uint32_t raw : picture.scanline(y)) {
+            used.insert(raw);
+        }
+    }
+    EXPECT_EQ(used, (std::set<std::uint32_t>{0, 2, 3})) << "background, gray, red";
+}
+
+struct FailingFigure {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+};
+
+class RedrawWithFailingFigure : public testing::TestWithParam<FailingFigure> {};
+
+TEST_P(RedrawWithFailingFigure, changesNothing) {
+    TemporaryDirectory directory;
+    ImageControl image;
+    redraw(image, 30, Single);
+    const Bitmap before = *image.picture();
+    writeBytes(defaultFigure, GetParam().bytes);
+    EXPECT_EQ(failureOf(image), GetParam().message);
+    EXPECT_EQ(*image.picture(), before);
+    EXPECT_EQ(image.Width(), 385);
+    EXPECT_EQ(image.Height(), 321);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redraw, RedrawWithFailingFigure,
+    testing::Values(FailingFigure{"noSignature", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  40, 0, 0, 0},
+                                  "Bitmap image is not valid"},
+                    FailingFigure{"endsInsideTheHeader", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0,
+                                                          0, 0, 40, 0, 0, 0, 10},
+                                  "Stream read error"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Redraw, failingFirstFigureLeavesNoPicture) {
+    TemporaryDirectory directory;
+    writeBytes(defaultFigure, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
+    ImageControl image;
+    EXPECT_EQ(failureOf(image), "Bitmap image is not valid");
+    EXPECT_FALSE(image.hasPicture());
+}
+
+TEST(Redraw, figureThatCannotBeOpenedIsNamed) {
+    TemporaryDirectory directory;
+    ASSERT_EQ(mkfifo(defaultFigure.c_str(), 0600), 0);
+    ImageControl image;
+    EXPECT_EQ(failureOf(image), "Cannot open file afb7.bmp");
+    EXPECT_FALSE(image.hasPicture());
+}
+
+TEST(Redraw, zeroWidthFrameFailsAfterTheBackgroundIsReady) {
+    TemporaryDirectory directory;
+    putFigure(flatFigure(52, 100, {0, 0, 255}));
+    ImageControl image;
+    EXPECT_EQ(failureOf(image), "Invalid floating point operation");
+    EXPECT_EQ(*image.picture(), flatFigure(52, 100, {0, 0, 255}));
+}
+
+} // namespace
+} // namespace ortalvin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "Canvas.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace ortalvin {
+
+// The image area: an optional picture and the control's size. With AutoSize
+// on, the control takes the size of every picture it is given (except the
+// empty one, which leaves the size alone).
+class ImageControl {
+public:
+    static constexpr std::int32_t defaultWidth = 385;
+    static constexpr std::int32_t defaultHeight = 321;
+
+    ImageControl() = default;
+    ImageControl(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
+
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+
+    bool hasPicture() const { return picture_.has_value(); }
+    // The picture shown; nullptr while there is none.
+    const Bitmap* picture() const { return picture_ ? &*picture_ : nullptr; }
+
+    void setPicture(Bitmap picture);
+    void clearPicture() { picture_.reset(); }
+
+    // The drawing surface. Without a picture, a white one of the control's
+    // size is made for it first.
+    Canvas canvas();
+
+private:
+    std::int32_t width_ = defaultWidth;
+    std::int32_t height_ = defaultHeight;
+    std::optional<Bitmap> picture_;
+};
+
+} // namespace ortalvin
