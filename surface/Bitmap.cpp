@@ -1,6 +1,8 @@
 #include "Bitmap.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -73,6 +75,18 @@ std::uint32_t writeChannel(std::uint8_t level, std::uint32_t mask) {
     return static_cast<std::uint32_t>(value << channel.shift) & mask;
 }
 
+std::size_t storedBytes(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Indexed1:
+    case PixelFormat::Indexed4:
+    case PixelFormat::Indexed8: return 1;
+    case PixelFormat::Bits16: return 2;
+    case PixelFormat::Bits24:
+    case PixelFormat::Bits32: return 4;
+    }
+    return 4;
+}
+
 int squaredDistance(Color a, Color b) {
     const int red = a.red - b.red;
     const int green = a.green - b.green;
@@ -85,11 +99,12 @@ int squaredDistance(Color a, Color b) {
 Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
                std::vector<Color> colorTable)
     : width_(width), height_(height), format_(format), colorTable_(std::move(colorTable)),
-      masks_(defaultMasks(format)) {
+      masks_(defaultMasks(format)), bytesPerPixel_(storedBytes(format)) {
     if (width < 0 || height < 0) {
         throw std::invalid_argument("Bitmap size must not be negative");
     }
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    pixels_.assign(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel_, 0);
 }
 
 Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format, ChannelMasks masks)
@@ -97,20 +112,92 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format, Chan
     masks_ = masks;
 }
 
-std::size_t Bitmap::index(std::int32_t x, std::int32_t y) const {
+std::size_t Bitmap::offset(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {
         throw std::out_of_range("Pixel outside the bitmap");
     }
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-           static_cast<std::size_t>(x);
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+            static_cast<std::size_t>(x)) *
+           bytesPerPixel_;
 }
 
-std::span<std::uint32_t> Bitmap::scanline(std::int32_t y) {
-    return {pixels_.data() + index(0, y), static_cast<std::size_t>(width_)};
+// Raw values are kept in the machine's byte order, only as wide as needed.
+std::uint32_t Bitmap::load(std::size_t offset) const {
+    switch (bytesPerPixel_) {
+    case 1: return pixels_[offset];
+    case 2: {
+        std::uint16_t raw = 0;
+        std::memcpy(&raw, &pixels_[offset], sizeof raw);
+        return raw;
+    }
+    default: {
+        std::uint32_t raw = 0;
+        std::memcpy(&raw, &pixels_[offset], sizeof raw);
+        return raw;
+    }
+    }
 }
 
-std::span<const std::uint32_t> Bitmap::scanline(std::int32_t y) const {
-    return {pixels_.data() + index(0, y), static_cast<std::size_t>(width_)};
+void Bitmap::store(std::size_t offset, std::uint32_t raw) {
+    switch (bytesPerPixel_) {
+    case 1: pixels_[offset] = static_cast<std::uint8_t>(raw); break;
+    case 2: {
+        const auto narrow = static_cast<std::uint16_t>(raw);
+        std::memcpy(&pixels_[offset], &narrow, sizeof narrow);
+        break;
+    }
+    default: std::memcpy(&pixels_[offset], &raw, sizeof raw); break;
+    }
+}
+
+std::uint32_t Bitmap::rawPixel(std::int32_t x, std::int32_t y) const { return load(offset(x, y)); }
+
+void Bitmap::setRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw) {
+    store(offset(x, y), raw);
+}
+
+std::vector<std::uint32_t> Bitmap::row(std::int32_t y) const {
+    std::vector<std::uint32_t> raw(static_cast<std::size_t>(width_));
+    if (width_ > 0) {
+        const std::size_t start = offset(0, y);
+        for (std::size_t x = 0; x < raw.size(); ++x) {
+            raw[x] = load(start + x * bytesPerPixel_);
+        }
+    }
+    return raw;
+}
+
+void Bitmap::setRow(std::int32_t y, std::span<const std::uint32_t> raw) {
+    if (raw.size() != static_cast<std::size_t>(width_)) {
+        throw std::invalid_argument("A row must be as wide as the bitmap");
+    }
+    if (width_ > 0) {
+        const std::size_t start = offset(0, y);
+        for (std::size_t x = 0; x < raw.size(); ++x) {
+            store(start + x * bytesPerPixel_, raw[x]);
+        }
+    }
+}
+
+void Bitmap::fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw) {
+    if (left >= right) {
+        return;
+    }
+    const std::size_t start = offset(left, y);
+    const std::size_t end = offset(right - 1, y) + bytesPerPixel_;
+    if (bytesPerPixel_ == 1) {
+        std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(start),
+                  pixels_.begin() + static_cast<std::ptrdiff_t>(end),
+                  static_cast<std::uint8_t>(raw));
+        return;
+    }
+    store(start, raw);
+    // Doubling copies fill the rest with the first pixel's bytes.
+    for (std::size_t filled = bytesPerPixel_; start + filled < end;) {
+        const std::size_t chunk = std::min(filled, end - start - filled);
+        std::memcpy(&pixels_[start + filled], &pixels_[start], chunk);
+        filled += chunk;
+    }
 }
 
 std::uint32_t Bitmap::encode(Color color) const {
@@ -145,9 +232,9 @@ Color Bitmap::decode(std::uint32_t raw) const {
 
 std::vector<std::uint32_t> Bitmap::toRgb32() const {
     std::vector<std::uint32_t> rgb;
-    rgb.reserve(pixels_.size());
-    for (const std::uint32_t raw : pixels_) {
-        const Color color = decode(raw);
+    rgb.reserve(pixels_.size() / bytesPerPixel_);
+    for (std::size_t at = 0; at < pixels_.size(); at += bytesPerPixel_) {
+        const Color color = decode(load(at));
         rgb.push_back(0xFF000000u | std::uint32_t{color.red} << 16 |
                       std::uint32_t{color.green} << 8 | color.blue);
     }

@@ -29,7 +29,7 @@ ChannelMasks defaultMasks(PixelFormat format);
 
 // A picture in its own pixel format. Each pixel is held as its raw value:
 // a colour-table index, a 16- or 32-bit word to be read through the masks,
-// or 0xRRGGBB for 24 bits.
+// or 0xRRGGBB for 24 bits; an index takes one byte, a 16-bit word two.
 class Bitmap {
 public:
     Bitmap() = default; // the empty 0 × 0 picture
@@ -47,21 +47,19 @@ public:
     ChannelMasks masks() const { return masks_; }
 
     Color pixel(std::int32_t x, std::int32_t y) const { return decode(rawPixel(x, y)); }
-    std::uint32_t rawPixel(std::int32_t x, std::int32_t y) const {
-        return pixels_[index(x, y)];
-    }
-    void setRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw) {
-        pixels_[index(x, y)] = raw;
-    }
+    std::uint32_t rawPixel(std::int32_t x, std::int32_t y) const;
+    void setRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw);
 
     // The raw value that stands for a colour in this format: the nearest
     // colour-table entry, or the colour reduced to the format's bits.
     std::uint32_t encode(Color color) const;
     Color decode(std::uint32_t raw) const;
 
-    // One row, left to right, for callers that fill or copy in bulk.
-    std::span<std::uint32_t> scanline(std::int32_t y);
-    std::span<const std::uint32_t> scanline(std::int32_t y) const;
+    // One row's raw values, left to right, for callers that copy in bulk.
+    std::vector<std::uint32_t> row(std::int32_t y) const;
+    void setRow(std::int32_t y, std::span<const std::uint32_t> raw);
+    // Sets the pixels from left up to, not including, right.
+    void fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw);
 
     // 0xFFRRGGBB per pixel, rows top to bottom, for showing and saving.
     std::vector<std::uint32_t> toRgb32() const;
@@ -69,14 +67,17 @@ public:
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 
 private:
-    std::size_t index(std::int32_t x, std::int32_t y) const;
+    std::size_t offset(std::int32_t x, std::int32_t y) const;
+    std::uint32_t load(std::size_t offset) const;
+    void store(std::size_t offset, std::uint32_t raw);
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     PixelFormat format_ = PixelFormat::Bits24;
     std::vector<Color> colorTable_;
     ChannelMasks masks_ = defaultMasks(PixelFormat::Bits24);
-    std::vector<std::uint32_t> pixels_;
+    std::size_t bytesPerPixel_ = 4;
+    std::vector<std::uint8_t> pixels_;
 };
 
 } // namespace ortalvin

@@ -121,8 +121,7 @@ void Canvas::fillRect(Rect rect) {
     }
     const std::uint32_t raw = bitmap_.encode(brush.color);
     for (std::int32_t y = top; y < bottom; ++y) {
-        const auto row = bitmap_.scanline(y);
-        std::fill(row.begin() + left, row.begin() + right, raw);
+        bitmap_.fillRow(y, left, right, raw);
     }
 }
 

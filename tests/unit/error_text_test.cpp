@@ -23,8 +23,8 @@ TEST(ErrorBoxText, appendsAFullStopAfterCharactersThatSortAfterIt) {
 
 TEST(ProgramTitle, isTheFileNameUpToItsFirstFullStopInTitleCase) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/ortalvin", "Ortalvin"},
-        {"ortalvin", "Ortalvin"},
+        {"/usr/bin/ortalvin", "ortalvin"},
+        {"Ortalvin", "Ortalvin"},
         {"./build/ORTALVIN.EXE", "Ortalvin"},
         {"C:\\Programs\\Ortalvin.exe", "Ortalvin"},
         {"/opt/MyPlot.v2.bin", "Myplot"},

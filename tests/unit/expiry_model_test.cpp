@@ -24,6 +24,9 @@ TEST_P(ExpiryComponents, atThirtyPercent) {
     const ComponentsCase& expected = GetParam();
     const auto components = expiryComponents(expected.model, 0.30);
     ASSERT_EQ(components.size(), expected.count);
+    if (components.empty()) {
+        return;
+    }
     EXPECT_NEAR(components.front().expiry, expected.first.expiry, 5e-7);
     EXPECT_NEAR(components.front().weight, expected.first.weight, 5e-7);
     EXPECT_NEAR(components.back().expiry, expected.last.expiry, 5e-7);

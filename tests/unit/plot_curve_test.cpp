@@ -59,7 +59,9 @@ TEST_P(CurveEnd, reachesTheRightEdgeAt) {
     for (int y = 0; y < bitmap.height(); ++y) {
         EXPECT_FALSE(isRed(bitmap, 376, y)) << "y = " << y;
     }
-    EXPECT_TRUE(isRed(bitmap, 43, 254)) << "starts in the bottom-left corner";
+    // The single model's tangent starts there too, over the curve.
+    EXPECT_EQ(bitmap.pixel(43, 254), curve.model == Single ? clGray : clRed)
+        << "starts in the bottom-left corner";
 }
 
 INSTANTIATE_TEST_SUITE_P(PlotCurve, CurveEnd,
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(PlotCurve, CurveEnd,
 
 TEST(PlotCurve, calibrateDrawsTheDiagonalAndNoGray) {
     const Bitmap bitmap = plotted(defaultPage, Calibrate, 30);
-    for (const auto [x, y] : {std::pair{43, 254}, {44, 254}, {45, 253}, {46, 252}, {375, 26}}) {
+    for (const auto& [x, y] : {std::pair{43, 254}, {44, 254}, {45, 253}, {46, 252}, {375, 26}}) {
         EXPECT_TRUE(isRed(bitmap, x, y)) << x << ", " << y;
     }
     for (int y = 0; y < bitmap.height(); ++y) {
@@ -124,10 +126,10 @@ TEST_P(ComponentBars, hangFromTheTopEdge) {
     const Bitmap bitmap = plotted(bars.surface, bars.model, bars.spinValue);
     const std::vector<int> columns = barColumns(bitmap);
     ASSERT_EQ(columns.size(), bars.count);
-    for (const auto [index, column] : bars.bars) {
+    for (const auto& [index, column] : bars.bars) {
         EXPECT_EQ(columns[index], column) << "bar " << index + 1;
     }
-    for (const auto [index, endY] : bars.ends) {
+    for (const auto& [index, endY] : bars.ends) {
         const int x = columns[index];
         EXPECT_TRUE(isGray(bitmap, x, endY - 1)) << "bar " << index + 1;
         EXPECT_FALSE(isGray(bitmap, x, endY)) << "bar " << index + 1;

@@ -60,7 +60,7 @@ TEST(Redraw, aDirectoryOfThatNameIsNoFigure) {
 
 TEST(Redraw, spinValueBecomesTheExpiryTime) {
     TemporaryDirectory directory;
-    for (const auto [spinValue, expiryTime] : {std::pair{5, 0.05}, {30, 0.30}, {100, 1.00}}) {
+    for (const auto& [spinValue, expiryTime] : {std::pair{5, 0.05}, {30, 0.30}, {100, 1.00}}) {
         ImageControl image;
         redraw(image, spinValue, Single);
         EXPECT_EQ(*image.picture(),
@@ -129,7 +129,7 @@ TEST(Redraw, onAColourTableTheLinesTakeTheNearestEntries) {
     EXPECT_EQ(picture.format(), PixelFormat::Indexed4);
     std::set<std::uint32_t> used;
     for (int y = 0; y < picture.height(); ++y) {
-        for (const std::uint32_t raw : picture.scanline(y)) {
+        for (const std::uint32_t raw : picture.row(y)) {
             used.insert(raw);
         }
     }

@@ -17,7 +17,7 @@ namespace {
 using test::TemporaryDirectory;
 using test::writeBytes;
 
-struct Run {
+struct ToolRun {
     int status = -1;
     std::string output;
     std::string errors;
@@ -31,11 +31,11 @@ std::string contentsOf(const std::filesystem::path& file) {
 }
 
 // Runs the companion tool in the current directory.
-Run render(const std::string& arguments) {
+ToolRun render(const std::string& arguments) {
     const std::string command =
         std::string(ORTALVIN_RENDER) + ' ' + arguments + " >stdout.txt 2>stderr.txt";
     const int result = std::system(command.c_str());
-    Run run;
+    ToolRun run;
     run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
     run.output = contentsOf("stdout.txt");
     run.errors = contentsOf("stderr.txt");
@@ -141,7 +141,7 @@ class RenderUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(RenderUsage, isRefusedWithTheUsageAndNothingWritten) {
     TemporaryDirectory directory;
-    const Run run = render(GetParam().arguments);
+    const ToolRun run = render(GetParam().arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(GetParam().complaint), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("Usage:"), std::string::npos) << run.errors;
@@ -174,7 +174,7 @@ class RenderFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(RenderFailure, reportsAndWritesNothing) {
     TemporaryDirectory directory;
     writeBytes("afb7.bmp", GetParam().figure);
-    const Run run = render(GetParam().arguments);
+    const ToolRun run = render(GetParam().arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists("out.png"));
@@ -194,10 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RenderTool, helpAndVersion) {
     TemporaryDirectory directory;
-    const Run help = render("--help");
+    const ToolRun help = render("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--percent"), std::string::npos);
-    const Run version = render("--version");
+    const ToolRun version = render("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("ortalvin-render ", 0), 0u) << version.output;
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Bitmap.h"
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace ortalvin {
+
+// Short failure output for whole-bitmap comparisons.
+void PrintTo(const Bitmap& bitmap, std::ostream* os);
+
+namespace test {
+
+// Little-endian fields, for BMP fixtures built in code.
+using Bytes = std::vector<std::uint8_t>;
+void put16(Bytes& out, std::uint32_t value);
+void put32(Bytes& out, std::uint32_t value);
+
+} // namespace test
+} // namespace ortalvin

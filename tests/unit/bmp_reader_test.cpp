@@ -1,0 +1,772 @@
+#include "BmpBytes.h"
+#include "BmpReader.h"
+#include "Error.h"
+
+#include <QImage>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ortalvin {
+
+namespace {
+
+using test::Bytes;
+using test::put16;
+using test::put32;
+using Rows = std::vector<std::vector<std::uint32_t>>;
+
+const std::filesystem::path kSuite = ORTALVIN_BMPSUITE_DIR;
+const std::string kNotValid = "Bitmap image is not valid";
+const std::string kReadError = "Stream read error";
+const std::string kTooLarge = "Bitmap image is too large";
+
+// A BMP file assembled field by field. Sizes and the pixel data offset are
+// the true ones unless a case sets them.
+struct BmpFixture {
+    std::uint32_t headerSize = 40;
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    std::uint16_t planes = 1;
+    std::uint16_t bits = 8;
+    std::uint32_t compression = 0;
+    std::uint32_t colorsUsed = 0;
+    std::vector<std::uint32_t> masks =
+        {}; // inside headers of 52 bytes and more, else after the header
+    std::vector<Color> table = {};
+    std::size_t gap = 0; // zero bytes between the table and the pixels
+    std::optional<std::uint32_t> pixelOffset = {};
+    std::optional<std::uint32_t> fileSize = {};
+    std::optional<std::uint32_t> imageSize = {};
+    Bytes pixels = {};
+
+    Bytes bytes() const {
+        Bytes header;
+        put32(header, headerSize);
+        if (headerSize == 12) {
+            put16(header, static_cast<std::uint32_t>(width));
+            put16(header, static_cast<std::uint32_t>(height));
+            put16(header, planes);
+            put16(header, bits);
+        } else {
+            put32(header, static_cast<std::uint32_t>(width));
+            put32(header, static_cast<std::uint32_t>(height));
+            put16(header, planes);
+            put16(header, bits);
+            put32(header, compression);
+            put32(header, imageSize.value_or(static_cast<std::uint32_t>(pixels.size())));
+            put32(header, 2835);
+            put32(header, 2835);
+            put32(header, colorsUsed);
+            put32(header, 0);
+        }
+        const bool masksInside = headerSize > 40 && headerSize != 64;
+        for (const std::uint32_t mask : masksInside ? masks : std::vector<std::uint32_t>{}) {
+            put32(header, mask);
+        }
+        header.resize(headerSize, 0);
+        for (const std::uint32_t mask : masksInside ? std::vector<std::uint32_t>{} : masks) {
+            put32(header, mask);
+        }
+        for (const Color color : table) {
+            header.insert(header.end(), {color.blue, color.green, color.red});
+            if (headerSize != 12) {
+                header.push_back(0);
+            }
+        }
+        header.resize(header.size() + gap, 0);
+
+        const std::size_t offset = 14 + header.size();
+        Bytes out{'B', 'M'};
+        put32(out, fileSize.value_or(static_cast<std::uint32_t>(offset + pixels.size())));
+        put32(out, 0);
+        put32(out, pixelOffset.value_or(static_cast<std::uint32_t>(offset)));
+        out.insert(out.end(), header.begin(), header.end());
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    }
+};
+
+std::vector<Color> grays(int count) {
+    std::vector<Color> table;
+    for (int i = 0; i < count; ++i) {
+        const auto level = static_cast<std::uint8_t>(i * 10);
+        table.push_back({level, level, level});
+    }
+    return table;
+}
+
+// The bitmap with the given raw values, top row first.
+Bitmap withRows(Bitmap bitmap, const Rows& rows) {
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t x = 0; x < rows[y].size(); ++x) {
+            bitmap.setRawPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                               rows[y][x]);
+        }
+    }
+    return bitmap;
+}
+
+Bitmap indexed8(const Rows& rows, std::vector<Color> table) {
+    return withRows(Bitmap(static_cast<std::int32_t>(rows[0].size()),
+                           static_cast<std::int32_t>(rows.size()), PixelFormat::Indexed8,
+                           std::move(table)),
+                    rows);
+}
+
+std::string messageOf(const Bytes& bytes) {
+    try {
+        readBmp(bytes);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+Bytes truncated(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+// Every pixel against the reference picture; alpha is not compared.
+testing::AssertionResult matchesReference(const Bitmap& bitmap, const std::string& png) {
+    const QImage loaded(QString::fromStdString((kSuite / "html" / png).string()));
+    if (loaded.isNull()) {
+        return testing::AssertionFailure() << "cannot read " << png;
+    }
+    const QImage image = loaded.convertToFormat(QImage::Format_RGB32);
+    if (image.width() != bitmap.width() || image.height() != bitmap.height()) {
+        return testing::AssertionFailure()
+               << png << " is " << image.width() << "x" << image.height();
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb expected = image.pixel(x, y);
+            const Color actual = bitmap.pixel(x, y);
+            if (actual != Color{static_cast<std::uint8_t>(qRed(expected)),
+                                static_cast<std::uint8_t>(qGreen(expected)),
+                                static_cast<std::uint8_t>(qBlue(expected))}) {
+                return testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << int{actual.red} << ","
+                       << int{actual.green} << "," << int{actual.blue} << ", " << png << " has "
+                       << qRed(expected) << "," << qGreen(expected) << "," << qBlue(expected);
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+std::set<std::string> filesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct ReadCase {
+    std::string description;
+    Bytes bytes;
+    Bitmap expected;
+};
+
+TEST(BmpReader, ReadsEachLayoutToRawValuesWithTheTopRowFirst) {
+    const ChannelMasks rgb565{0xF800, 0x07E0, 0x001F};
+    const std::vector<ReadCase> cases = {
+        {"zero bytes give the empty picture", {}, Bitmap{}},
+        {"1-bit rows are stored bottom-up, most significant bit first, padded to 4 bytes",
+         BmpFixture{.width = 10,
+                    .height = 2,
+                    .bits = 1,
+                    .table = {clBlack, clWhite},
+                    .pixels = {0x40, 0x40, 0, 0, 0xB0, 0xC0, 0, 0}}
+             .bytes(),
+         withRows(Bitmap(10, 2, PixelFormat::Indexed1, {clBlack, clWhite}),
+                  {{1, 0, 1, 1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1}})},
+        {"4-bit pixels take the high nibble first",
+         BmpFixture{.width = 3,
+                    .height = 2,
+                    .bits = 4,
+                    .colorsUsed = 3,
+                    .table = grays(3),
+                    .pixels = {0x01, 0x20, 0, 0, 0x21, 0x00, 0, 0}}
+             .bytes(),
+         withRows(Bitmap(3, 2, PixelFormat::Indexed4, grays(3)), {{2, 1, 0}, {0, 1, 2}})},
+        {"a negative height stores the rows top-down",
+         BmpFixture{.width = 3,
+                    .height = -2,
+                    .colorsUsed = 7,
+                    .table = grays(7),
+                    .pixels = {1, 2, 3, 0, 4, 5, 6, 0}}
+             .bytes(),
+         indexed8({{1, 2, 3}, {4, 5, 6}}, grays(7))},
+        {"16 bits without bitfields are 5-5-5",
+         BmpFixture{.width = 2, .bits = 16, .pixels = {0x00, 0x7C, 0x1F, 0x00}}.bytes(),
+         withRows(Bitmap(2, 1, PixelFormat::Bits16, defaultMasks(PixelFormat::Bits16)),
+                  {{0x7C00, 0x001F}})},
+        {"bitfields masks follow a 40-byte header",
+         BmpFixture{.width = 2,
+                    .bits = 16,
+                    .compression = 3,
+                    .masks = {0xF800, 0x07E0, 0x001F},
+                    .pixels = {0x00, 0xF8, 0xE0, 0x07}}
+             .bytes(),
+         withRows(Bitmap(2, 1, PixelFormat::Bits16, rgb565), {{0xF800, 0x07E0}})},
+        {"bitfields masks are found after the header even when the offset is 0",
+         BmpFixture{.width = 2,
+                    .bits = 16,
+                    .compression = 3,
+                    .masks = {0xF800, 0x07E0, 0x001F},
+                    .pixelOffset = 0,
+                    .pixels = {0x00, 0xF8, 0xE0, 0x07}}
+             .bytes(),
+         withRows(Bitmap(2, 1, PixelFormat::Bits16, rgb565), {{0xF800, 0x07E0}})},
+        {"bitfields masks inside a 52-byte header",
+         BmpFixture{.headerSize = 52,
+                    .bits = 16,
+                    .compression = 3,
+                    .masks = {0x0F00, 0x00F0, 0x000F},
+                    .pixels = {0x34, 0x12, 0, 0}}
+             .bytes(),
+         withRows(Bitmap(1, 1, PixelFormat::Bits16, ChannelMasks{0x0F00, 0x00F0, 0x000F}),
+                  {{0x1234}})},
+        {"bitfields masks inside a 124-byte header; the alpha mask is ignored",
+         BmpFixture{.headerSize = 124,
+                    .bits = 32,
+                    .compression = 3,
+                    .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+                    .pixels = {1, 2, 3, 4}}
+             .bytes(),
+         withRows(Bitmap(1, 1, PixelFormat::Bits32, ChannelMasks{0xFF, 0xFF00, 0xFF0000}),
+                  {{0x04030201}})},
+        {"ALPHABITFIELDS after a 40-byte header has four masks before the pixels",
+         BmpFixture{.bits = 32,
+                    .compression = 6,
+                    .masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
+                    .pixelOffset = 0,
+                    .pixels = {1, 2, 3, 4}}
+             .bytes(),
+         withRows(Bitmap(1, 1, PixelFormat::Bits32, ChannelMasks{0xFF00, 0xFF0000, 0xFF000000}),
+                  {{0x04030201}})},
+        {"24 bits are stored blue, green, red and held as 0xRRGGBB",
+         BmpFixture{.width = 2, .bits = 24, .pixels = {0x03, 0x02, 0x01, 0x30, 0x20, 0x10, 0, 0}}
+             .bytes(),
+         withRows(Bitmap(2, 1, PixelFormat::Bits24), {{0x010203, 0x102030}})},
+        {"32 bits without bitfields are 8-8-8 and keep the unused byte",
+         BmpFixture{.height = 2, .bits = 32, .pixels = {3, 2, 1, 0xFF, 4, 5, 6, 0}}.bytes(),
+         withRows(Bitmap(1, 2, PixelFormat::Bits32, defaultMasks(PixelFormat::Bits32)),
+                  {{0x00060504}, {0xFF010203}})},
+        {"the OS/2 core header has 16-bit sides and 3-byte table entries",
+         BmpFixture{.headerSize = 12,
+                    .width = 2,
+                    .bits = 1,
+                    .table = {{1, 2, 3}, {4, 5, 6}},
+                    .pixels = {0x80, 0, 0, 0}}
+             .bytes(),
+         withRows(Bitmap(2, 1, PixelFormat::Indexed1, {{1, 2, 3}, {4, 5, 6}}), {{1, 0}})},
+        {"the OS/2 two-part header starts like the 40-byte one",
+         BmpFixture{.headerSize = 64,
+                    .width = 2,
+                    .colorsUsed = 2,
+                    .table = grays(2),
+                    .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         indexed8({{1, 0}}, grays(2))},
+        {"a 108-byte header with an 8-bit table",
+         BmpFixture{.headerSize = 108, .colorsUsed = 2, .table = grays(2), .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         indexed8({{1}}, grays(2))},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(readBmp(c.bytes), c.expected);
+    }
+}
+
+TEST(BmpReader, ToleratesUntrustedFieldsAndShortTables) {
+    const std::vector<ReadCase> cases = {
+        {"the file size and image size fields are ignored",
+         BmpFixture{.colorsUsed = 2,
+                    .table = grays(2),
+                    .fileSize = 0xFFFFFFFF,
+                    .imageSize = 0xFFFFFFFF,
+                    .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         indexed8({{1}}, grays(2))},
+        {"planes other than 1 are ignored",
+         BmpFixture{.planes = 7, .colorsUsed = 2, .table = grays(2), .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         indexed8({{1}}, grays(2))},
+        {"a colour count above what the bits can address is cut",
+         BmpFixture{.bits = 1, .colorsUsed = 3, .table = grays(3), .pixels = {0x80, 0, 0, 0}}
+             .bytes(),
+         withRows(Bitmap(1, 1, PixelFormat::Indexed1, grays(2)), {{1}})},
+        {"a colour count of 0 means the full table",
+         BmpFixture{.bits = 1, .table = grays(2), .pixels = {0x80, 0, 0, 0}}.bytes(),
+         withRows(Bitmap(1, 1, PixelFormat::Indexed1, grays(2)), {{1}})},
+        {"a table cut short by the pixel data offset is filled up with black",
+         BmpFixture{.bits = 4, .table = grays(3), .pixels = {0x20, 0, 0, 0}}.bytes(),
+         [] {
+             std::vector<Color> table = grays(3);
+             table.resize(16, clBlack);
+             return withRows(Bitmap(1, 1, PixelFormat::Indexed4, table), {{2}});
+         }()},
+        {"an offset past the end of the file puts the pixels after the table",
+         BmpFixture{.colorsUsed = 2, .table = grays(2), .pixelOffset = 5000, .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         indexed8({{1}}, grays(2))},
+        {"an offset inside the headers puts the pixels after the table",
+         BmpFixture{.colorsUsed = 2, .table = grays(2), .pixelOffset = 20, .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         indexed8({{1}}, grays(2))},
+        {"an offset past a gap after the table is followed",
+         BmpFixture{.colorsUsed = 2, .table = grays(2), .gap = 8, .pixels = {1, 0, 0, 0}}.bytes(),
+         indexed8({{1}}, grays(2))},
+        {"a direct-colour picture's table is skipped, following the offset",
+         BmpFixture{.bits = 24, .colorsUsed = 2, .table = grays(2), .pixels = {3, 2, 1, 0}}.bytes(),
+         withRows(Bitmap(1, 1, PixelFormat::Bits24), {{0x010203}})},
+        {"a direct-colour picture's table is skipped by its count when the offset is 0",
+         BmpFixture{.bits = 24,
+                    .colorsUsed = 2,
+                    .table = grays(2),
+                    .pixelOffset = 0,
+                    .pixels = {3, 2, 1, 0}}
+             .bytes(),
+         withRows(Bitmap(1, 1, PixelFormat::Bits24), {{0x010203}})},
+        {"the last row may lack its padding",
+         BmpFixture{.height = 2, .colorsUsed = 3, .table = grays(3), .pixels = {1, 0, 0, 0, 2}}
+             .bytes(),
+         indexed8({{2}, {1}}, grays(3))},
+        {"an index past the table is kept as it is",
+         BmpFixture{.colorsUsed = 2, .table = grays(2), .pixels = {200, 0, 0, 0}}.bytes(),
+         indexed8({{200}}, grays(2))},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(readBmp(c.bytes), c.expected);
+    }
+}
+
+struct RleCase {
+    std::string description;
+    std::uint16_t bits;
+    Bytes data;
+    Rows expected; // top row first
+};
+
+TEST(BmpReader, DecodesRunLengthDataAndClipsWhatFallsOutside) {
+    const std::vector<RleCase> cases = {
+        {"RLE8 runs, an odd absolute run with its pad byte, end of line and end of picture",
+         8,
+         {4, 5, 0, 0, 0, 3, 1, 2, 3, 0, 1, 9, 0, 1},
+         {{1, 2, 3, 9}, {5, 5, 5, 5}}},
+        {"RLE4 runs alternate nibbles; absolute runs are padded to 16 bits",
+         4,
+         {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 1, 0x60, 0, 1},
+         {{3, 4, 5, 6}, {1, 2, 1, 2}}},
+        {"an RLE4 absolute run of three bytes takes a pad byte",
+         4,
+         {0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 3, 0x12, 0, 1},
+         {{1, 2, 1, 0}, {3, 4, 5, 6}}},
+        {"a delta skips pixels, which keep index 0",
+         8,
+         {1, 7, 0, 2, 2, 1, 1, 8, 0, 1},
+         {{0, 0, 0, 8}, {7, 0, 0, 0}}},
+        {"a run past the row's end is clipped, not wrapped",
+         8,
+         {6, 3, 2, 5, 0, 0, 1, 4, 0, 1},
+         {{4, 0, 0, 0}, {3, 3, 3, 3}}},
+        {"an absolute run past the row's end is clipped and its bytes skipped",
+         8,
+         {0, 6, 1, 2, 3, 4, 5, 6, 0, 0, 0, 3, 7, 8, 9, 0, 1, 1, 0, 1},
+         {{7, 8, 9, 1}, {1, 2, 3, 4}}},
+        {"a delta past the top ends the picture",
+         8,
+         {1, 1, 0, 2, 0, 5, 2, 9, 0, 1},
+         {{0, 0, 0, 0}, {1, 0, 0, 0}}},
+        {"a delta far past the row's end draws nothing more in that row",
+         8,
+         {0, 2, 255, 0, 0, 2, 255, 0, 2, 6, 0, 0, 1, 1, 0, 1},
+         {{1, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"data that ends without its end marker leaves the rest at index 0",
+         8,
+         {2, 1},
+         {{0, 0, 0, 0}, {1, 1, 0, 0}}},
+        {"data that ends inside an absolute run keeps the pixels read",
+         8,
+         {0, 4, 1, 2},
+         {{0, 0, 0, 0}, {1, 2, 0, 0}}},
+        {"data that ends inside a delta keeps what came before",
+         8,
+         {1, 3, 0, 2, 1},
+         {{0, 0, 0, 0}, {3, 0, 0, 0}}},
+        {"no data at all gives a picture of index 0", 8, {}, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+    };
+    for (const RleCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        const Bytes file = BmpFixture{.width = 4,
+                                      .height = 2,
+                                      .bits = c.bits,
+                                      .compression = c.bits == 8 ? 1u : 2u,
+                                      .colorsUsed = 10,
+                                      .table = grays(10),
+                                      .pixels = c.data}
+                               .bytes();
+        const PixelFormat format = c.bits == 8 ? PixelFormat::Indexed8 : PixelFormat::Indexed4;
+        EXPECT_EQ(readBmp(file), withRows(Bitmap(4, 2, format, grays(10)), c.expected));
+    }
+}
+
+struct BadCase {
+    std::string description;
+    Bytes bytes;
+    std::string message;
+};
+
+TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
+    const Bytes good =
+        BmpFixture{.colorsUsed = 2, .table = grays(2), .pixels = {1, 0, 0, 0}}.bytes();
+    Bytes otherSignature = good;
+    otherSignature[1] = 'A';
+    const std::vector<BadCase> cases = {
+        {"one byte", {'B'}, kNotValid},
+        {"a signature other than BM", otherSignature, kNotValid},
+        {"the signature alone", {'B', 'M'}, kReadError},
+        {"the file header alone", truncated(good, 14), kReadError},
+        {"a file that ends inside the info header", truncated(good, 40), kReadError},
+        {"a header size of 66", BmpFixture{.headerSize = 66, .pixels = {0, 0, 0, 0}}.bytes(),
+         kNotValid},
+        {"a header size of 16", BmpFixture{.headerSize = 16, .pixels = {0, 0, 0, 0}}.bytes(),
+         kNotValid},
+        {"zero width", BmpFixture{.width = 0}.bytes(), kNotValid},
+        {"negative width", BmpFixture{.width = -3}.bytes(), kNotValid},
+        {"zero height", BmpFixture{.height = 0}.bytes(), kNotValid},
+        {"the lowest height", BmpFixture{.height = INT32_MIN}.bytes(), kNotValid},
+        {"zero width in the core header", BmpFixture{.headerSize = 12, .width = 0}.bytes(),
+         kNotValid},
+        {"0 bits per pixel", BmpFixture{.bits = 0}.bytes(), kNotValid},
+        {"2 bits per pixel", BmpFixture{.bits = 2}.bytes(), kNotValid},
+        {"64 bits per pixel", BmpFixture{.bits = 64}.bytes(), kNotValid},
+        {"RLE8 with 4 bits", BmpFixture{.bits = 4, .compression = 1}.bytes(), kNotValid},
+        {"RLE4 with 8 bits", BmpFixture{.bits = 8, .compression = 2}.bytes(), kNotValid},
+        {"bitfields with 8 bits", BmpFixture{.bits = 8, .compression = 3}.bytes(), kNotValid},
+        {"bitfields with 24 bits", BmpFixture{.bits = 24, .compression = 3}.bytes(), kNotValid},
+        {"ALPHABITFIELDS with 24 bits", BmpFixture{.bits = 24, .compression = 6}.bytes(),
+         kNotValid},
+        {"JPEG data", BmpFixture{.bits = 24, .compression = 4}.bytes(), kNotValid},
+        {"PNG data", BmpFixture{.bits = 24, .compression = 5}.bytes(), kNotValid},
+        {"an unknown compression", BmpFixture{.bits = 24, .compression = 7}.bytes(), kNotValid},
+        {"OS/2 Huffman coding, code 3 in the two-part header",
+         BmpFixture{.headerSize = 64, .bits = 16, .compression = 3}.bytes(), kNotValid},
+        {"RLE with rows top-down", BmpFixture{.height = -1, .compression = 1}.bytes(), kNotValid},
+        {"a width over 16384", BmpFixture{.width = 16385}.bytes(), kTooLarge},
+        {"a height over 16384", BmpFixture{.height = 16385}.bytes(), kTooLarge},
+        {"a top-down height over 16384", BmpFixture{.height = -16385}.bytes(), kTooLarge},
+        {"a side over 16384 in the core header",
+         BmpFixture{.headerSize = 12, .width = 16385}.bytes(), kTooLarge},
+        {"more than 2^26 pixels", BmpFixture{.width = 16384, .height = 4097}.bytes(), kTooLarge},
+        {"2^26 pixels pass the size check and then lack their data",
+         BmpFixture{.width = 16384, .height = 4096, .bits = 24}.bytes(), kReadError},
+        {"not valid is judged before too large", BmpFixture{.width = 0, .height = 20000}.bytes(),
+         kNotValid},
+        {"too large is judged before a missing table",
+         truncated(BmpFixture{.width = 20000, .bits = 1}.bytes(), 54), kTooLarge},
+        {"bitfields masks cut by the end of the file",
+         truncated(
+             BmpFixture{.bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}}.bytes(),
+             60),
+         kReadError},
+        {"a colour table cut by the end of the file",
+         truncated(BmpFixture{.colorsUsed = 2, .table = grays(2), .pixelOffset = 0}.bytes(), 58),
+         kReadError},
+        {"a skipped table that runs past the end of the file",
+         BmpFixture{.bits = 24, .colorsUsed = 1000, .pixelOffset = 0, .pixels = {1, 2, 3, 0}}
+             .bytes(),
+         kReadError},
+        {"pixel data that ends early",
+         BmpFixture{.height = 2, .colorsUsed = 2, .table = grays(2), .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         kReadError},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(messageOf(c.bytes), c.message);
+    }
+}
+
+struct GoodFile {
+    std::string name;
+    std::int32_t width;
+    std::int32_t height;
+    PixelFormat format;
+    std::string reference; // the picture in html/ it should look like
+};
+
+void PrintTo(const GoodFile& file, std::ostream* os) {
+    *os << file.name;
+}
+
+// The reference for each file is the one bmpsuite.html shows beside it.
+const std::vector<GoodFile> kGoodFiles = {
+    {"pal1.bmp", 127, 64, PixelFormat::Indexed1, "pal1.png"},
+    {"pal1bg.bmp", 127, 64, PixelFormat::Indexed1, "pal1bg.png"},
+    {"pal1wb.bmp", 127, 64, PixelFormat::Indexed1, "pal1.png"},
+    {"pal4.bmp", 127, 64, PixelFormat::Indexed4, "pal4.png"},
+    {"pal4gs.bmp", 127, 64, PixelFormat::Indexed4, "pal4gs.png"},
+    {"pal4rle.bmp", 127, 64, PixelFormat::Indexed4, "pal4.png"},
+    {"pal8-0.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
+    {"pal8.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
+    {"pal8gs.bmp", 127, 64, PixelFormat::Indexed8, "pal8gs.png"},
+    {"pal8nonsquare.bmp", 127, 32, PixelFormat::Indexed8, "pal8nonsquare-e.png"},
+    {"pal8os2.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
+    {"pal8rle.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
+    {"pal8topdown.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
+    {"pal8v4.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
+    {"pal8v5.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
+    {"pal8w124.bmp", 124, 61, PixelFormat::Indexed8, "pal8w124.png"},
+    {"pal8w125.bmp", 125, 62, PixelFormat::Indexed8, "pal8w125.png"},
+    {"pal8w126.bmp", 126, 63, PixelFormat::Indexed8, "pal8w126.png"},
+    {"rgb16-565.bmp", 127, 64, PixelFormat::Bits16, "rgb16-565.png"},
+    {"rgb16-565pal.bmp", 127, 64, PixelFormat::Bits16, "rgb16-565.png"},
+    {"rgb16.bmp", 127, 64, PixelFormat::Bits16, "rgb16.png"},
+    {"rgb16bfdef.bmp", 127, 64, PixelFormat::Bits16, "rgb16.png"},
+    {"rgb24.bmp", 127, 64, PixelFormat::Bits24, "rgb24.png"},
+    {"rgb24pal.bmp", 127, 64, PixelFormat::Bits24, "rgb24.png"},
+    {"rgb32.bmp", 127, 64, PixelFormat::Bits32, "rgb24.png"},
+    {"rgb32bf.bmp", 127, 64, PixelFormat::Bits32, "rgb24.png"},
+    {"rgb32bfdef.bmp", 127, 64, PixelFormat::Bits32, "rgb24.png"},
+};
+
+std::string testName(const std::string& file) {
+    std::string name;
+    for (const char c : file.substr(0, file.rfind('.'))) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
+TEST(BmpSuiteListing, NamesEveryGoodFile) {
+    std::set<std::string> listed;
+    for (const GoodFile& file : kGoodFiles) {
+        listed.insert(file.name);
+    }
+    EXPECT_EQ(listed, filesIn(kSuite / "g"));
+}
+
+class BmpSuiteGood : public testing::TestWithParam<GoodFile> {};
+
+TEST_P(BmpSuiteGood, LoadsAndLooksLikeItsReference) {
+    const GoodFile& file = GetParam();
+    const Bitmap bitmap = loadBmpFile(kSuite / "g" / file.name);
+    EXPECT_EQ(bitmap.width(), file.width);
+    EXPECT_EQ(bitmap.height(), file.height);
+    EXPECT_EQ(bitmap.format(), file.format);
+    EXPECT_TRUE(matchesReference(bitmap, file.reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteGood, testing::ValuesIn(kGoodFiles),
+                         [](const auto& info) { return testName(info.param.name); });
+
+struct OtherFile {
+    std::string path;      // under the suite folder
+    std::string message;   // empty when the file loads
+    std::string reference; // empty when no reference applies
+};
+
+void PrintTo(const OtherFile& file, std::ostream* os) {
+    *os << file.path;
+}
+
+// What this reader makes of the questionable, bad and foreign files. Files
+// with alpha get no reference, as the references show the alpha. Nor do files
+// with channels wider than 8 bits: the bitmap keeps their top 8 bits, where
+// the references round, one level apart here and there.
+const std::vector<OtherFile> kOtherFiles = {
+    {"q/pal1huffmsb.bmp", kNotValid, ""},
+    {"q/pal1p1.bmp", "", "pal1p1.png"},
+    {"q/pal2.bmp", kNotValid, ""},
+    {"q/pal2color.bmp", kNotValid, ""},
+    {"q/pal4rlecut.bmp", "", "pal4rlecut-0.png"},
+    {"q/pal4rletrns.bmp", "", "pal4rletrns-0.png"},
+    {"q/pal8offs.bmp", "", "pal8.png"},
+    {"q/pal8os2-hs.bmp", "", "pal8.png"},
+    {"q/pal8os2-sz.bmp", "", "pal8.png"},
+    {"q/pal8os2sp.bmp", "", "pal8.png"},
+    {"q/pal8os2v2-16.bmp", kNotValid, ""},
+    {"q/pal8os2v2-40sz.bmp", "", "pal8.png"},
+    {"q/pal8os2v2-sz.bmp", "", "pal8.png"},
+    {"q/pal8os2v2.bmp", "", "pal8.png"},
+    {"q/pal8oversizepal.bmp", "", "pal8.png"},
+    {"q/pal8rlecut.bmp", "", "pal8rlecut-0.png"},
+    {"q/pal8rletrns.bmp", "", "pal8rletrns-0.png"},
+    {"q/rgb16-231.bmp", "", "rgb16-231.png"},
+    {"q/rgb16-3103.bmp", "", ""},
+    {"q/rgb16faketrns.bmp", "", "rgb16.png"},
+    {"q/rgb24jpeg.bmp", kNotValid, ""},
+    {"q/rgb24largepal.bmp", "", "rgb24.png"},
+    {"q/rgb24png.bmp", kNotValid, ""},
+    {"q/rgb24rle24.bmp", kNotValid, ""},
+    {"q/rgb32-111110.bmp", "", ""},
+    {"q/rgb32-7187.bmp", "", ""},
+    {"q/rgb32-xbgr.bmp", "", "rgb24.png"},
+    {"q/rgb32fakealpha.bmp", "", "rgb24.png"},
+    {"q/rgb32h52.bmp", "", "rgb24.png"},
+    {"q/rgba16-1924.bmp", "", ""},
+    {"q/rgba16-4444.bmp", "", ""},
+    {"q/rgba16-5551.bmp", "", ""},
+    {"q/rgba32-1.bmp", "", ""},
+    {"q/rgba32-1010102.bmp", "", ""},
+    {"q/rgba32-2.bmp", "", ""},
+    {"q/rgba32-61754.bmp", "", ""},
+    {"q/rgba32-81284.bmp", "", ""},
+    {"q/rgba32abf.bmp", "", ""},
+    {"q/rgba32h56.bmp", "", ""},
+    {"q/rgba64.bmp", kNotValid, ""},
+    {"b/badbitcount.bmp", kNotValid, ""},
+    {"b/badbitssize.bmp", "", "pal1.png"},
+    {"b/baddens1.bmp", "", "pal1.png"},
+    {"b/baddens2.bmp", "", "pal1.png"},
+    {"b/badfilesize.bmp", "", "pal1.png"},
+    {"b/badheadersize.bmp", kNotValid, ""},
+    {"b/badpalettesize.bmp", "", "pal8.png"},
+    {"b/badplanes.bmp", "", "pal1.png"},
+    {"b/badrle.bmp", "", ""},
+    {"b/badrle4.bmp", "", ""},
+    {"b/badrle4bis.bmp", "", ""},
+    {"b/badrle4ter.bmp", "", ""},
+    {"b/badrlebis.bmp", "", ""},
+    {"b/badrleter.bmp", "", ""},
+    {"b/badwidth.bmp", kNotValid, ""},
+    {"b/pal8badindex.bmp", "", ""},
+    {"b/reallybig.bmp", kTooLarge, ""},
+    {"b/rgb16-880.bmp", "", "rgb16-880.png"},
+    {"b/rletopdown.bmp", kNotValid, ""},
+    {"b/shortfile.bmp", kReadError, ""},
+    {"x/ba-bm.bmp", kNotValid, ""},
+};
+
+TEST(BmpSuiteListing, NamesEveryOtherFile) {
+    std::set<std::string> listed;
+    for (const OtherFile& file : kOtherFiles) {
+        listed.insert(file.path);
+    }
+    std::set<std::string> present;
+    for (const char* folder : {"q", "b", "x"}) {
+        for (const std::string& name : filesIn(kSuite / folder)) {
+            present.insert(std::string(folder) + "/" + name);
+        }
+    }
+    EXPECT_EQ(listed, present);
+}
+
+class BmpSuiteOther : public testing::TestWithParam<OtherFile> {};
+
+TEST_P(BmpSuiteOther, GivesItsOutcome) {
+    const OtherFile& file = GetParam();
+    std::ifstream stream(kSuite / file.path, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    if (!file.message.empty()) {
+        EXPECT_EQ(messageOf(bytes), file.message);
+        return;
+    }
+    const Bitmap bitmap = readBmp(bytes);
+    EXPECT_FALSE(bitmap.isEmpty());
+    if (!file.reference.empty()) {
+        EXPECT_TRUE(matchesReference(bitmap, file.reference));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteOther, testing::ValuesIn(kOtherFiles),
+                         [](const auto& info) { return testName(info.param.path); });
+
+class LoadBmpFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::temp_directory_path() / ("ortalvin-bmp-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::filesystem::permissions(folder_ / "locked.bmp", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ignoredError_);
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::filesystem::path folder_;
+    std::error_code ignoredError_;
+};
+
+TEST_F(LoadBmpFile, ReadsTheFileAndParsesIt) {
+    const std::filesystem::path path = kSuite / "g" / "pal8.bmp";
+    std::ifstream stream(path, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(loadBmpFile(path), readBmp(bytes));
+}
+
+TEST_F(LoadBmpFile, PassesOnTheParsersMessage) {
+    const std::filesystem::path path = folder_ / "text.bmp";
+    std::ofstream(path) << "not a picture";
+    try {
+        loadBmpFile(path);
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), kNotValid);
+    }
+}
+
+TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {
+    const std::filesystem::path fifo = folder_ / "fifo.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path socketPath = folder_ / "socket.bmp";
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+    // A FIFO with no writer would block an ordinary open.
+    const std::vector<std::filesystem::path> paths = {
+        "no-such-folder/afb7.bmp", folder_, fifo, socketPath, "/dev/null",
+    };
+    for (const std::filesystem::path& path : paths) {
+        SCOPED_TRACE(path.string());
+        try {
+            loadBmpFile(path);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot open file " + path.string());
+        }
+    }
+    ::close(socketFd);
+}
+
+TEST_F(LoadBmpFile, NamesAFileWithoutReadPermission) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads any file";
+    }
+    const std::filesystem::path path = folder_ / "locked.bmp";
+    std::filesystem::copy_file(kSuite / "g" / "pal1.bmp", path);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    try {
+        loadBmpFile(path);
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path.string());
+    }
+}
+
+} // namespace
+} // namespace ortalvin
