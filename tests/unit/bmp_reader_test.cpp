@@ -1,10 +1,17 @@
 #include "BmpBytes.h"
+#include "CaseNames.h"
+#include "BmpCorpus.h"
 #include "BmpReader.h"
 #include "Error.h"
+#include "FuzzOne.h"
+#include "TestFiles.h"
 
 #include <QImage>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,15 +29,22 @@ namespace ortalvin {
 
 namespace {
 
+using test::PrintTo;
+
 using test::Bytes;
 using test::put16;
 using test::put32;
 using Rows = std::vector<std::vector<std::uint32_t>>;
 
-const std::filesystem::path kSuite = ORTALVIN_BMPSUITE_DIR;
-const std::string kNotValid = "Bitmap image is not valid";
-const std::string kReadError = "Stream read error";
-const std::string kTooLarge = "Bitmap image is too large";
+using test::corpus;
+using test::CorpusFile;
+using test::corpusFiles;
+using test::kNotValid;
+using test::kReadError;
+using test::kTooLarge;
+using test::pixelChecksum;
+
+const std::filesystem::path kSuite = test::bmpSuite();
 
 // A BMP file assembled field by field. Sizes and the pixel data offset are
 // the true ones unless a case sets them.
@@ -139,24 +153,31 @@ Bytes truncated(Bytes bytes, std::size_t size) {
     return bytes;
 }
 
-// Every pixel against the reference picture; alpha is not compared.
-testing::AssertionResult matchesReference(const Bitmap& bitmap, const std::string& png) {
+// Every pixel against the reference picture, each channel within `tolerance`
+// levels. Pixels the reference leaves fully transparent have no colour to match.
+testing::AssertionResult matchesReference(const Bitmap& bitmap, const std::string& png,
+                                          int tolerance) {
     const QImage loaded(QString::fromStdString((kSuite / "html" / png).string()));
     if (loaded.isNull()) {
         return testing::AssertionFailure() << "cannot read " << png;
     }
-    const QImage image = loaded.convertToFormat(QImage::Format_RGB32);
+    const QImage image = loaded.convertToFormat(QImage::Format_ARGB32);
     if (image.width() != bitmap.width() || image.height() != bitmap.height()) {
         return testing::AssertionFailure()
                << png << " is " << image.width() << "x" << image.height();
     }
+    const auto near = [tolerance](int expected, int actual) {
+        return std::abs(expected - actual) <= tolerance;
+    };
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb expected = image.pixel(x, y);
             const Color actual = bitmap.pixel(x, y);
-            if (actual != Color{static_cast<std::uint8_t>(qRed(expected)),
-                                static_cast<std::uint8_t>(qGreen(expected)),
-                                static_cast<std::uint8_t>(qBlue(expected))}) {
+            if (qAlpha(expected) == 0) {
+                continue;
+            }
+            if (!near(qRed(expected), actual.red) || !near(qGreen(expected), actual.green) ||
+                !near(qBlue(expected), actual.blue)) {
                 return testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") is " << int{actual.red} << ","
                        << int{actual.green} << "," << int{actual.blue} << ", " << png << " has "
@@ -167,12 +188,10 @@ testing::AssertionResult matchesReference(const Bitmap& bitmap, const std::strin
     return testing::AssertionSuccess();
 }
 
-std::set<std::string> filesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
+std::string hex(std::uint32_t value) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
 }
 
 struct ReadCase {
@@ -505,191 +524,71 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
     }
 }
 
-struct GoodFile {
+std::string testName(const std::string& path) {
     std::string name;
-    std::int32_t width;
-    std::int32_t height;
-    PixelFormat format;
-    std::string reference; // the picture in html/ it should look like
-};
-
-void PrintTo(const GoodFile& file, std::ostream* os) {
-    *os << file.name;
-}
-
-// The reference for each file is the one bmpsuite.html shows beside it.
-const std::vector<GoodFile> kGoodFiles = {
-    {"pal1.bmp", 127, 64, PixelFormat::Indexed1, "pal1.png"},
-    {"pal1bg.bmp", 127, 64, PixelFormat::Indexed1, "pal1bg.png"},
-    {"pal1wb.bmp", 127, 64, PixelFormat::Indexed1, "pal1.png"},
-    {"pal4.bmp", 127, 64, PixelFormat::Indexed4, "pal4.png"},
-    {"pal4gs.bmp", 127, 64, PixelFormat::Indexed4, "pal4gs.png"},
-    {"pal4rle.bmp", 127, 64, PixelFormat::Indexed4, "pal4.png"},
-    {"pal8-0.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
-    {"pal8.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
-    {"pal8gs.bmp", 127, 64, PixelFormat::Indexed8, "pal8gs.png"},
-    {"pal8nonsquare.bmp", 127, 32, PixelFormat::Indexed8, "pal8nonsquare-e.png"},
-    {"pal8os2.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
-    {"pal8rle.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
-    {"pal8topdown.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
-    {"pal8v4.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
-    {"pal8v5.bmp", 127, 64, PixelFormat::Indexed8, "pal8.png"},
-    {"pal8w124.bmp", 124, 61, PixelFormat::Indexed8, "pal8w124.png"},
-    {"pal8w125.bmp", 125, 62, PixelFormat::Indexed8, "pal8w125.png"},
-    {"pal8w126.bmp", 126, 63, PixelFormat::Indexed8, "pal8w126.png"},
-    {"rgb16-565.bmp", 127, 64, PixelFormat::Bits16, "rgb16-565.png"},
-    {"rgb16-565pal.bmp", 127, 64, PixelFormat::Bits16, "rgb16-565.png"},
-    {"rgb16.bmp", 127, 64, PixelFormat::Bits16, "rgb16.png"},
-    {"rgb16bfdef.bmp", 127, 64, PixelFormat::Bits16, "rgb16.png"},
-    {"rgb24.bmp", 127, 64, PixelFormat::Bits24, "rgb24.png"},
-    {"rgb24pal.bmp", 127, 64, PixelFormat::Bits24, "rgb24.png"},
-    {"rgb32.bmp", 127, 64, PixelFormat::Bits32, "rgb24.png"},
-    {"rgb32bf.bmp", 127, 64, PixelFormat::Bits32, "rgb24.png"},
-    {"rgb32bfdef.bmp", 127, 64, PixelFormat::Bits32, "rgb24.png"},
-};
-
-std::string testName(const std::string& file) {
-    std::string name;
-    for (const char c : file.substr(0, file.rfind('.'))) {
+    for (const char c : path.substr(0, path.rfind('.'))) {
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
     return name;
 }
 
-TEST(BmpSuiteListing, NamesEveryGoodFile) {
+TEST(BmpCorpus, HasOneRowForEveryFile) {
     std::set<std::string> listed;
-    for (const GoodFile& file : kGoodFiles) {
-        listed.insert(file.name);
-    }
-    EXPECT_EQ(listed, filesIn(kSuite / "g"));
-}
-
-class BmpSuiteGood : public testing::TestWithParam<GoodFile> {};
-
-TEST_P(BmpSuiteGood, LoadsAndLooksLikeItsReference) {
-    const GoodFile& file = GetParam();
-    const Bitmap bitmap = loadBmpFile(kSuite / "g" / file.name);
-    EXPECT_EQ(bitmap.width(), file.width);
-    EXPECT_EQ(bitmap.height(), file.height);
-    EXPECT_EQ(bitmap.format(), file.format);
-    EXPECT_TRUE(matchesReference(bitmap, file.reference));
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteGood, testing::ValuesIn(kGoodFiles),
-                         [](const auto& info) { return testName(info.param.name); });
-
-struct OtherFile {
-    std::string path;      // under the suite folder
-    std::string message;   // empty when the file loads
-    std::string reference; // empty when no reference applies
-};
-
-void PrintTo(const OtherFile& file, std::ostream* os) {
-    *os << file.path;
-}
-
-// What this reader makes of the questionable, bad and foreign files. Files
-// with alpha get no reference, as the references show the alpha. Nor do files
-// with channels wider than 8 bits: the bitmap keeps their top 8 bits, where
-// the references round, one level apart here and there.
-const std::vector<OtherFile> kOtherFiles = {
-    {"q/pal1huffmsb.bmp", kNotValid, ""},
-    {"q/pal1p1.bmp", "", "pal1p1.png"},
-    {"q/pal2.bmp", kNotValid, ""},
-    {"q/pal2color.bmp", kNotValid, ""},
-    {"q/pal4rlecut.bmp", "", "pal4rlecut-0.png"},
-    {"q/pal4rletrns.bmp", "", "pal4rletrns-0.png"},
-    {"q/pal8offs.bmp", "", "pal8.png"},
-    {"q/pal8os2-hs.bmp", "", "pal8.png"},
-    {"q/pal8os2-sz.bmp", "", "pal8.png"},
-    {"q/pal8os2sp.bmp", "", "pal8.png"},
-    {"q/pal8os2v2-16.bmp", kNotValid, ""},
-    {"q/pal8os2v2-40sz.bmp", "", "pal8.png"},
-    {"q/pal8os2v2-sz.bmp", "", "pal8.png"},
-    {"q/pal8os2v2.bmp", "", "pal8.png"},
-    {"q/pal8oversizepal.bmp", "", "pal8.png"},
-    {"q/pal8rlecut.bmp", "", "pal8rlecut-0.png"},
-    {"q/pal8rletrns.bmp", "", "pal8rletrns-0.png"},
-    {"q/rgb16-231.bmp", "", "rgb16-231.png"},
-    {"q/rgb16-3103.bmp", "", ""},
-    {"q/rgb16faketrns.bmp", "", "rgb16.png"},
-    {"q/rgb24jpeg.bmp", kNotValid, ""},
-    {"q/rgb24largepal.bmp", "", "rgb24.png"},
-    {"q/rgb24png.bmp", kNotValid, ""},
-    {"q/rgb24rle24.bmp", kNotValid, ""},
-    {"q/rgb32-111110.bmp", "", ""},
-    {"q/rgb32-7187.bmp", "", ""},
-    {"q/rgb32-xbgr.bmp", "", "rgb24.png"},
-    {"q/rgb32fakealpha.bmp", "", "rgb24.png"},
-    {"q/rgb32h52.bmp", "", "rgb24.png"},
-    {"q/rgba16-1924.bmp", "", ""},
-    {"q/rgba16-4444.bmp", "", ""},
-    {"q/rgba16-5551.bmp", "", ""},
-    {"q/rgba32-1.bmp", "", ""},
-    {"q/rgba32-1010102.bmp", "", ""},
-    {"q/rgba32-2.bmp", "", ""},
-    {"q/rgba32-61754.bmp", "", ""},
-    {"q/rgba32-81284.bmp", "", ""},
-    {"q/rgba32abf.bmp", "", ""},
-    {"q/rgba32h56.bmp", "", ""},
-    {"q/rgba64.bmp", kNotValid, ""},
-    {"b/badbitcount.bmp", kNotValid, ""},
-    {"b/badbitssize.bmp", "", "pal1.png"},
-    {"b/baddens1.bmp", "", "pal1.png"},
-    {"b/baddens2.bmp", "", "pal1.png"},
-    {"b/badfilesize.bmp", "", "pal1.png"},
-    {"b/badheadersize.bmp", kNotValid, ""},
-    {"b/badpalettesize.bmp", "", "pal8.png"},
-    {"b/badplanes.bmp", "", "pal1.png"},
-    {"b/badrle.bmp", "", ""},
-    {"b/badrle4.bmp", "", ""},
-    {"b/badrle4bis.bmp", "", ""},
-    {"b/badrle4ter.bmp", "", ""},
-    {"b/badrlebis.bmp", "", ""},
-    {"b/badrleter.bmp", "", ""},
-    {"b/badwidth.bmp", kNotValid, ""},
-    {"b/pal8badindex.bmp", "", ""},
-    {"b/reallybig.bmp", kTooLarge, ""},
-    {"b/rgb16-880.bmp", "", "rgb16-880.png"},
-    {"b/rletopdown.bmp", kNotValid, ""},
-    {"b/shortfile.bmp", kReadError, ""},
-    {"x/ba-bm.bmp", kNotValid, ""},
-};
-
-TEST(BmpSuiteListing, NamesEveryOtherFile) {
-    std::set<std::string> listed;
-    for (const OtherFile& file : kOtherFiles) {
-        listed.insert(file.path);
-    }
-    std::set<std::string> present;
-    for (const char* folder : {"q", "b", "x"}) {
-        for (const std::string& name : filesIn(kSuite / folder)) {
-            present.insert(std::string(folder) + "/" + name);
+    for (const CorpusFile& file : corpus()) {
+        EXPECT_TRUE(listed.insert(file.path).second) << file.path << " has two rows";
+        // Every good file loads and has a picture to be compared with.
+        if (file.path.starts_with("g/")) {
+            EXPECT_TRUE(file.message.empty()) << file.path;
+            EXPECT_FALSE(file.reference.empty()) << file.path;
         }
     }
-    EXPECT_EQ(listed, present);
+    EXPECT_EQ(listed, corpusFiles());
 }
 
-class BmpSuiteOther : public testing::TestWithParam<OtherFile> {};
+class BmpCorpusFile : public testing::TestWithParam<CorpusFile> {};
 
-TEST_P(BmpSuiteOther, GivesItsOutcome) {
-    const OtherFile& file = GetParam();
-    std::ifstream stream(kSuite / file.path, std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+TEST_P(BmpCorpusFile, GivesItsOutcome) {
+    const CorpusFile& file = GetParam();
+    const Bytes bytes = test::readBytes(kSuite / file.path);
     ASSERT_FALSE(bytes.empty());
     if (!file.message.empty()) {
         EXPECT_EQ(messageOf(bytes), file.message);
         return;
     }
     const Bitmap bitmap = readBmp(bytes);
-    EXPECT_FALSE(bitmap.isEmpty());
+    EXPECT_EQ(bitmap.width(), file.width);
+    EXPECT_EQ(bitmap.height(), file.height);
+    EXPECT_EQ(bitsPerPixel(bitmap.format()), file.bits);
+    EXPECT_EQ(bitmap.colorTable().size(), file.colors);
+    EXPECT_EQ(hex(pixelChecksum(bitmap)), hex(file.checksum));
     if (!file.reference.empty()) {
-        EXPECT_TRUE(matchesReference(bitmap, file.reference));
+        EXPECT_TRUE(matchesReference(bitmap, file.reference, file.tolerance));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteOther, testing::ValuesIn(kOtherFiles),
+INSTANTIATE_TEST_SUITE_P(Suite, BmpCorpusFile, testing::ValuesIn(corpus()),
                          [](const auto& info) { return testName(info.param.path); });
+
+// Files that broke the reader once, or were made to try: each loads or is
+// refused with a message, and what loads takes a plot.
+TEST(BmpCorpus, MalformedFilesLoadOrGiveAMessage) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ORTALVIN_MALFORMED_DIR)) {
+        files.push_back(entry.path());
+    }
+    ASSERT_FALSE(files.empty());
+    for (const std::filesystem::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const Bytes bytes = test::readBytes(path);
+        EXPECT_NO_THROW(fuzzOne(bytes));
+        try {
+            readBmp(bytes);
+        } catch (const Error&) {
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "threw " << error.what();
+        }
+    }
+}
 
 class LoadBmpFile : public testing::Test {
   protected:

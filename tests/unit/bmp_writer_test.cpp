@@ -1,4 +1,5 @@
 #include "BmpBytes.h"
+#include "CaseNames.h"
 #include "BmpReader.h"
 #include "BmpWriter.h"
 #include "Error.h"
@@ -12,6 +13,8 @@
 namespace ortalvin {
 
 namespace {
+
+using test::PrintTo;
 
 using test::Bytes;
 using test::put16;

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Canvas.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 namespace ortalvin {
 namespace {
+
+using test::PrintTo;
 
 // A small white 24-bit surface, drawn on in black, read back as rows of
 // '#' (black) and '.' (white) so that every pixel of a case is checked.

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "ExpiryModel.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 namespace ortalvin {
 namespace {
+
+using test::PrintTo;
 
 struct ComponentsCase {
     const char* name;

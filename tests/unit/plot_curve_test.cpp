@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Error.h"
 #include "PlotCurve.h"
 
@@ -7,6 +8,8 @@
 
 namespace ortalvin {
 namespace {
+
+using test::PrintTo;
 
 // Every case plots on a white 24-bit surface, as the redraw cycle readies it.
 Bitmap plotted(SurfaceSize surface, ExpiryModel model, int spinValue) {

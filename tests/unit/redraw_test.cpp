@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "BmpWriter.h"
 #include "Error.h"
 #include "Redraw.h"
@@ -11,6 +12,8 @@
 
 namespace ortalvin {
 namespace {
+
+using test::PrintTo;
 
 using test::TemporaryDirectory;
 using test::writeBytes;

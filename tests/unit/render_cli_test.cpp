@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "BmpReader.h"
 #include "BmpWriter.h"
 #include "Redraw.h"
@@ -13,6 +14,8 @@
 
 namespace ortalvin {
 namespace {
+
+using test::PrintTo;
 
 using test::TemporaryDirectory;
 using test::writeBytes;

@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""End-to-end test of the real ortalvin window.
+
+Starts Xvfb on a free display and the program in a folder with a figure and in
+one without, drives it with xdotool (the button, the radio items by mouse and
+by arrow key, the spin buttons) and compares the image area of a screenshot
+pixel for pixel with what ortalvin-render draws for the same model, percent
+and background. There is no window manager, so the window is focused and
+clicked explicitly, and every step waits on a condition with a deadline.
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
+"""
+
+import argparse
+import os
+import pathlib
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+TOOLS = ("Xvfb", "xdotool", "import")
+DESKTOP_VARIABLES = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY")
+DEADLINE = 30.0  # seconds for any one condition; generous for a loaded CI machine
+POLL = 0.05
+
+# Window-relative points of the controls, from the stored layout.
+BUTTON = (460, 20)
+SPIN_UP = (452, 61)
+SPIN_DOWN = (452, 72)
+ITEMS = {"calibrate": 0, "single": 1, "uniform": 2, "linear": 3, "quarter-circle": 4}
+
+
+def item_point(model):
+    # The items lie in one column of 15-pixel rows from y = 107; x is on the text.
+    return (436, 114 + 15 * ITEMS[model])
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_until(condition, what):
+    """Polls condition() until it returns something true; returns that."""
+    end = time.monotonic() + DEADLINE
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(POLL)
+
+
+# ---- Pictures -------------------------------------------------------------------------------
+
+
+class Picture:
+    """Rows of (r, g, b) tuples."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def pixel(self, x, y):
+        return self.rows[y][x]
+
+
+def rgb_rows(data, width, height, channels):
+    stride = width * channels
+    return [[tuple(data[y * stride + x * channels: y * stride + x * channels + 3])
+             for x in range(width)] for y in range(height)]
+
+
+def read_ppm(data):
+    # P6, with the header's four fields separated by single whitespace bytes.
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise Failure("the screenshot is not an 8-bit PPM")
+    width, height = int(fields[1]), int(fields[2])
+    return Picture(width, height, rgb_rows(data[position + 1:], width, height, 3))
+
+
+def read_png(path):
+    # Enough of PNG for what ortalvin-render writes: 8-bit RGB or RGBA, not interlaced.
+    data = pathlib.Path(path).read_bytes()
+    position, idat, header = 8, b"", None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failure(f"{path}: unexpected PNG layout {header}")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    pixels = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            upper_left = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                estimate = left + up - upper_left
+                distances = (abs(estimate - left), abs(estimate - up), abs(estimate - upper_left))
+                predictor = (left, up, upper_left)[distances.index(min(distances))]
+                line[i] = (line[i] + predictor) & 0xFF
+        pixels += line
+        previous = line
+    return Picture(width, height, rgb_rows(bytes(pixels), width, height, channels))
+
+
+def write_figure(path, width, height):
+    """A 24-bit BMP of diagonal colour bands."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = []
+    for y in reversed(range(height)):  # BMP rows run bottom up
+        row = bytearray()
+        for x in range(width):
+            band = (x + 2 * y) // 9 % 4
+            row += bytes((40 + 50 * band, 200 - 30 * band, 90 + 20 * band))  # blue, green, red
+        rows.append(bytes(row) + bytes(stride - len(row)))
+    pixels = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    pathlib.Path(path).write_bytes(header + info + pixels)
+
+
+# ---- The display and the program ------------------------------------------------------------
+
+
+class Display:
+    """Xvfb on a display number it picks itself."""
+
+    def __init__(self, scratch):
+        reader, writer = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24", "-dpi", "96",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(writer,), stdout=subprocess.DEVNULL,
+            stderr=open(scratch / "xvfb.log", "wb"))
+        os.close(writer)
+        number = b""
+        end = time.monotonic() + DEADLINE
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([reader], [], [], max(0.0, end - time.monotonic()))
+            chunk = os.read(reader, 16) if ready else b""
+            if not chunk:
+                os.close(reader)
+                raise Failure("Xvfb did not report its display")
+            number += chunk
+        os.close(reader)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Window:
+    """One running ortalvin and its window."""
+
+    def __init__(self, program, folder, environment):
+        self.environment = environment
+        self.process = subprocess.Popen([program], cwd=folder, env=environment,
+                                        stdout=subprocess.DEVNULL,
+                                        stderr=open(folder / "ortalvin.log", "wb"))
+        self.id = wait_until(self.find, "the window to show")
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.environment, check=True,
+                              capture_output=True, text=True, timeout=DEADLINE).stdout
+
+    def find(self):
+        if self.process.poll() is not None:
+            raise Failure(f"ortalvin ended with status {self.process.returncode}")
+        found = subprocess.run(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+             "--name", "^Ortalvin"],
+            env=self.environment, capture_output=True, text=True, timeout=DEADLINE).stdout.split()
+        return found[0] if found else None
+
+    def size(self):
+        for line in self.xdotool("getwindowgeometry", self.id).splitlines():
+            if "Geometry:" in line:
+                width, height = line.split()[-1].split("x")
+                return int(width), int(height)
+        raise Failure("xdotool reported no geometry")
+
+    def click(self, point):
+        self.xdotool("mousemove", "--window", self.id, str(point[0]), str(point[1]), "click", "1")
+
+    def key(self, name):
+        # Without a window manager nobody else gives the window the keyboard.
+        self.xdotool("windowfocus", "--sync", self.id)
+        self.xdotool("key", name)
+
+    def screenshot(self):
+        shot = subprocess.run(["import", "-silent", "-window", self.id, "-depth", "8", "ppm:-"],
+                              env=self.environment, capture_output=True, check=True,
+                              timeout=DEADLINE).stdout
+        return read_ppm(shot)
+
+    def save(self, path):
+        # Without metadata and dates, the same window gives the same file.
+        subprocess.run(["import", "-silent", "-window", self.id, "-strip",
+                        "-define", "png:exclude-chunks=date,time", str(path)],
+                       env=self.environment, check=True, timeout=DEADLINE)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+# ---- The checks ------------------------------------------------------------------------------
+
+
+class Checker:
+    def __init__(self, render, folder, environment):
+        self.render, self.folder, self.environment = render, folder, environment
+        self.references = {}
+
+    def reference(self, model, percent, figure):
+        key = (model, percent)
+        if key not in self.references:
+            output = self.folder / f"expected-{model}-{percent}.png"
+            command = [self.render, "-m", model, "-p", str(percent)]
+            command += ["-b", str(figure)] if figure else []
+            subprocess.run(command + [str(output)], cwd=self.folder, env=self.environment,
+                           check=True, timeout=DEADLINE)
+            self.references[key] = read_png(output)
+        return self.references[key]
+
+    def differences(self, shot, expected):
+        if shot.width < expected.width or shot.height < expected.height:
+            return expected.width * expected.height
+        return sum(1 for y in range(expected.height) for x in range(expected.width)
+                   if shot.rows[y][x] != expected.rows[y][x])
+
+    def expect(self, window, model, percent, figure, step):
+        expected = self.reference(model, percent, figure)
+        last = {}
+
+        def matches():
+            last["shot"] = window.screenshot()
+            last["count"] = self.differences(last["shot"], expected)
+            return last["count"] == 0
+
+        try:
+            wait_until(matches, f"{model} at {percent} % after {step}")
+        except Failure as failure:
+            raise Failure(f"{failure}: {last.get('count')} pixels of the image area differ")
+        print(f"ok  {step}: the image area is {model} at {percent} %")
+        return last["shot"]
+
+
+def fitted(width, height):
+    return max(width, 505), max(height, 185)
+
+
+def with_figure(program, checker, environment):
+    """A figure smaller than the controls' column, so the window's background shows below it."""
+    folder = checker.folder
+    figure = folder / "afb7.bmp"
+    width, height = 360, 170
+    write_figure(figure, width, height)
+    window = Window(program, folder, environment)
+    try:
+        if window.size() != fitted(width, height):
+            raise Failure(f"window is {window.size()}, not fitted to {fitted(width, height)}")
+        shot = checker.expect(window, "single", 30, figure, "start-up with a figure")
+        background = shot.pixel(width + 10, 5)
+        strip = {shot.pixel(x, y) for y in range(height, 185) for x in range(width)}
+        if strip != {background}:
+            raise Failure("below the figure the window's background does not show")
+
+        window.click(item_point("uniform"))
+        checker.expect(window, "uniform", 30, figure, "a mouse pick of Uniform")
+        window.click(SPIN_UP)
+        window.click(SPIN_UP)
+        window.click(BUTTON)
+        checker.expect(window, "uniform", 40, figure, "two steps up and Teken Opnieuw")
+        # The button took the focus; a click on the selected item brings it back
+        # to the group without a redraw.
+        window.click(item_point("uniform"))
+        window.key("Down")
+        checker.expect(window, "linear", 40, figure, "Down in the group")
+        window.key("Down")
+        window.key("Down")
+        checker.expect(window, "calibrate", 40, figure, "Down twice, wrapping round")
+        for _ in range(3):
+            window.click(SPIN_DOWN)
+        window.click(item_point("single"))
+        checker.expect(window, "single", 25, figure, "three steps down and a pick of Enkelvoudig")
+    finally:
+        window.close()
+
+
+def without_figure(program, checker, environment, save_window):
+    folder = checker.folder
+    window = Window(program, folder, environment)
+    try:
+        if window.size() != (505, 321):
+            raise Failure(f"window is {window.size()}, not 505x321")
+        checker.expect(window, "single", 30, None, "start-up on the white page")
+        if save_window:
+            window.save(save_window)
+            print(f"saved the window to {save_window}")
+        window.click(item_point("quarter-circle"))
+        checker.expect(window, "quarter-circle", 30, None, "a mouse pick of Kwart cirkel")
+        window.click(SPIN_UP)
+        window.click(BUTTON)
+        checker.expect(window, "quarter-circle", 35, None, "a step up and Teken Opnieuw")
+        window.click(item_point("quarter-circle"))
+        window.key("Up")
+        checker.expect(window, "linear", 35, None, "Up in the group")
+    finally:
+        window.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ortalvin", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--save-window", type=pathlib.Path,
+                        help="also save the window as it starts on the white page")
+    options = parser.parse_args()
+    # The program runs in folders of its own.
+    options.ortalvin = str(pathlib.Path(options.ortalvin).resolve())
+    options.render = str(pathlib.Path(options.render).resolve())
+    if options.save_window:
+        options.save_window = options.save_window.resolve()
+
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"missing: {' '.join(missing)}", file=sys.stderr)
+        return 1 if os.environ.get("CI") else 77
+
+    with tempfile.TemporaryDirectory(prefix="ortalvin-e2e-") as scratch:
+        scratch = pathlib.Path(scratch)
+        runtime = scratch / "runtime"
+        runtime.mkdir(mode=0o700)
+        display = Display(scratch)
+        try:
+            # Neither Qt settings nor a desktop's theme of the caller's session
+            # may change what the window looks like here.
+            environment = {key: value for key, value in os.environ.items()
+                           if not key.startswith("QT_") and key not in DESKTOP_VARIABLES}
+            environment.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
+                               XDG_RUNTIME_DIR=str(runtime))
+            for name, scenario in (("figure", with_figure), ("page", without_figure)):
+                folder = scratch / name
+                folder.mkdir()
+                checker = Checker(options.render, folder, environment)
+                if scenario is without_figure:
+                    scenario(options.ortalvin, checker, environment, options.save_window)
+                else:
+                    scenario(options.ortalvin, checker, environment)
+        except Failure as failure:
+            print(f"FAIL: {failure}", file=sys.stderr)
+            return 1
+        finally:
+            display.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,158 @@
+#include "BmpCorpus.h"
+
+#include <utility>
+
+namespace ortalvin::test {
+
+namespace {
+
+CorpusFile loads(std::string path, std::int32_t width, std::int32_t height, int bits,
+                 std::size_t colors, std::uint32_t checksum, std::string reference = "",
+                 int tolerance = 0) {
+    return {.path = std::move(path),
+            .width = width,
+            .height = height,
+            .bits = bits,
+            .colors = colors,
+            .checksum = checksum,
+            .reference = std::move(reference),
+            .tolerance = tolerance};
+}
+
+CorpusFile refused(std::string path, std::string message) {
+    return {.path = std::move(path), .message = std::move(message)};
+}
+
+} // namespace
+
+void PrintTo(const CorpusFile& file, std::ostream* os) {
+    *os << file.path;
+}
+
+const std::filesystem::path& bmpSuite() {
+    static const std::filesystem::path folder = ORTALVIN_BMPSUITE_DIR;
+    return folder;
+}
+
+// Each reference is the picture bmpsuite.html shows beside the file. The
+// references keep alpha, which figures do not have: their pixels of alpha 0
+// carry no colour and are not compared. Channels wider than 8 bits keep their
+// top 8 bits where the references round, so those files may lie one level off.
+// The b/ files that load without a reference are the damaged RLE ones, whose
+// unwritten pixels keep entry 0, and one whose indices run past its table.
+const std::vector<CorpusFile>& corpus() {
+    static const std::vector<CorpusFile> files = {
+        loads("g/pal1.bmp", 127, 64, 1, 2, 0xB2A749C5, "pal1.png"),
+        loads("g/pal1bg.bmp", 127, 64, 1, 2, 0xFC5EDC05, "pal1bg.png"),
+        loads("g/pal1wb.bmp", 127, 64, 1, 2, 0xB2A749C5, "pal1.png"),
+        loads("g/pal4.bmp", 127, 64, 4, 12, 0x23603DA5, "pal4.png"),
+        loads("g/pal4gs.bmp", 127, 64, 4, 12, 0xD926F986, "pal4gs.png"),
+        loads("g/pal4rle.bmp", 127, 64, 4, 12, 0x23603DA5, "pal4.png"),
+        loads("g/pal8-0.bmp", 127, 64, 8, 256, 0x06235F50, "pal8.png"),
+        loads("g/pal8.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("g/pal8gs.bmp", 127, 64, 8, 252, 0x29B6D3BB, "pal8gs.png"),
+        loads("g/pal8nonsquare.bmp", 127, 32, 8, 252, 0x2E50DE20, "pal8nonsquare-e.png"),
+        loads("g/pal8os2.bmp", 127, 64, 8, 256, 0x06235F50, "pal8.png"),
+        loads("g/pal8rle.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("g/pal8topdown.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("g/pal8v4.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("g/pal8v5.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("g/pal8w124.bmp", 124, 61, 8, 252, 0x84FB78C1, "pal8w124.png"),
+        loads("g/pal8w125.bmp", 125, 62, 8, 252, 0xDD92F5D3, "pal8w125.png"),
+        loads("g/pal8w126.bmp", 126, 63, 8, 252, 0x4DAD15C1, "pal8w126.png"),
+        loads("g/rgb16-565.bmp", 127, 64, 16, 0, 0x427B1AB2, "rgb16-565.png"),
+        loads("g/rgb16-565pal.bmp", 127, 64, 16, 0, 0x427B1AB2, "rgb16-565.png"),
+        loads("g/rgb16.bmp", 127, 64, 16, 0, 0x065B316E, "rgb16.png"),
+        loads("g/rgb16bfdef.bmp", 127, 64, 16, 0, 0x065B316E, "rgb16.png"),
+        loads("g/rgb24.bmp", 127, 64, 24, 0, 0x966756B3, "rgb24.png"),
+        loads("g/rgb24pal.bmp", 127, 64, 24, 0, 0x966756B3, "rgb24.png"),
+        loads("g/rgb32.bmp", 127, 64, 32, 0, 0x966756B3, "rgb24.png"),
+        loads("g/rgb32bf.bmp", 127, 64, 32, 0, 0x966756B3, "rgb24.png"),
+        loads("g/rgb32bfdef.bmp", 127, 64, 32, 0, 0x966756B3, "rgb24.png"),
+        refused("q/pal1huffmsb.bmp", kNotValid),
+        loads("q/pal1p1.bmp", 127, 64, 1, 1, 0xFF910E45, "pal1p1.png"),
+        refused("q/pal2.bmp", kNotValid),
+        refused("q/pal2color.bmp", kNotValid),
+        loads("q/pal4rlecut.bmp", 127, 64, 4, 13, 0x1E0FE3C5, "pal4rlecut-0.png"),
+        loads("q/pal4rletrns.bmp", 127, 64, 4, 13, 0x6E2F61B5, "pal4rletrns-0.png"),
+        loads("q/pal8offs.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("q/pal8os2-hs.bmp", 127, 64, 8, 256, 0x06235F50, "pal8.png"),
+        loads("q/pal8os2-sz.bmp", 127, 64, 8, 256, 0x06235F50, "pal8.png"),
+        loads("q/pal8os2sp.bmp", 127, 64, 8, 256, 0x06235F50, "pal8.png"),
+        refused("q/pal8os2v2-16.bmp", kNotValid),
+        loads("q/pal8os2v2-40sz.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("q/pal8os2v2-sz.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("q/pal8os2v2.bmp", 127, 64, 8, 252, 0x06235F50, "pal8.png"),
+        loads("q/pal8oversizepal.bmp", 127, 64, 8, 256, 0x06235F50, "pal8.png"),
+        loads("q/pal8rlecut.bmp", 127, 64, 8, 253, 0x2CACBABE, "pal8rlecut-0.png"),
+        loads("q/pal8rletrns.bmp", 127, 64, 8, 253, 0xE4FF85CC, "pal8rletrns-0.png"),
+        loads("q/rgb16-231.bmp", 127, 64, 16, 0, 0x5B183A38, "rgb16-231.png"),
+        loads("q/rgb16-3103.bmp", 127, 64, 16, 0, 0x731EF3EB, "rgb16-3103.png", 1),
+        loads("q/rgb16faketrns.bmp", 127, 64, 16, 0, 0x065B316E, "rgb16.png"),
+        refused("q/rgb24jpeg.bmp", kNotValid),
+        loads("q/rgb24largepal.bmp", 127, 64, 24, 0, 0x966756B3, "rgb24.png"),
+        refused("q/rgb24png.bmp", kNotValid),
+        refused("q/rgb24rle24.bmp", kNotValid),
+        loads("q/rgb32-111110.bmp", 127, 64, 32, 0, 0x55311189, "rgb24.png", 1),
+        loads("q/rgb32-7187.bmp", 127, 64, 32, 0, 0x16911D2B, "rgb32-7187.png", 1),
+        loads("q/rgb32-xbgr.bmp", 127, 64, 32, 0, 0x966756B3, "rgb24.png"),
+        loads("q/rgb32fakealpha.bmp", 127, 64, 32, 0, 0x966756B3, "rgb24.png"),
+        loads("q/rgb32h52.bmp", 127, 64, 32, 0, 0x966756B3, "rgb24.png"),
+        loads("q/rgba16-1924.bmp", 127, 64, 16, 0, 0x6101CB7C, "rgba16-1924.png"),
+        loads("q/rgba16-4444.bmp", 127, 64, 16, 0, 0x14DBCF99, "rgba16-4444.png"),
+        loads("q/rgba16-5551.bmp", 127, 64, 16, 0, 0x065B316E, "rgba16-5551.png"),
+        loads("q/rgba32-1.bmp", 127, 64, 32, 0, 0x0A9ECE45, "rgba32.png"),
+        loads("q/rgba32-1010102.bmp", 127, 64, 32, 0, 0xCADD9773, "rgba32-1010102.png", 1),
+        loads("q/rgba32-2.bmp", 127, 64, 32, 0, 0x0A9ECE45, "rgba32.png"),
+        loads("q/rgba32-61754.bmp", 127, 64, 32, 0, 0x30CB4A9D, "rgba32-61754.png", 1),
+        loads("q/rgba32-81284.bmp", 127, 64, 32, 0, 0x95084238, "rgba32-81284.png", 1),
+        loads("q/rgba32abf.bmp", 127, 64, 32, 0, 0x0A9ECE45, "rgba32.png"),
+        loads("q/rgba32h56.bmp", 127, 64, 32, 0, 0x0A9ECE45, "rgba32.png"),
+        refused("q/rgba64.bmp", kNotValid),
+        refused("b/badbitcount.bmp", kNotValid),
+        loads("b/badbitssize.bmp", 127, 64, 1, 2, 0xB2A749C5, "pal1.png"),
+        loads("b/baddens1.bmp", 127, 64, 1, 2, 0xB2A749C5, "pal1.png"),
+        loads("b/baddens2.bmp", 127, 64, 1, 2, 0xB2A749C5, "pal1.png"),
+        loads("b/badfilesize.bmp", 127, 64, 1, 2, 0xB2A749C5, "pal1.png"),
+        refused("b/badheadersize.bmp", kNotValid),
+        loads("b/badpalettesize.bmp", 127, 64, 8, 256, 0x06235F50, "pal8.png"),
+        loads("b/badplanes.bmp", 127, 64, 1, 2, 0xB2A749C5, "pal1.png"),
+        loads("b/badrle.bmp", 127, 64, 8, 253, 0x412289CF),
+        loads("b/badrle4.bmp", 127, 64, 4, 13, 0xB961A707),
+        loads("b/badrle4bis.bmp", 127, 64, 4, 13, 0x55AB3C06),
+        loads("b/badrle4ter.bmp", 127, 64, 4, 13, 0xC410F9FE),
+        loads("b/badrlebis.bmp", 127, 64, 8, 253, 0x58BC441B),
+        loads("b/badrleter.bmp", 127, 64, 8, 253, 0x0A6F8752),
+        refused("b/badwidth.bmp", kNotValid),
+        loads("b/pal8badindex.bmp", 127, 64, 8, 101, 0xEB749B07),
+        refused("b/reallybig.bmp", kTooLarge),
+        loads("b/rgb16-880.bmp", 127, 64, 16, 0, 0xFE2DE452, "rgb16-880.png"),
+        refused("b/rletopdown.bmp", kNotValid),
+        refused("b/shortfile.bmp", kReadError),
+        refused("x/ba-bm.bmp", kNotValid),
+    };
+    return files;
+}
+
+std::set<std::string> corpusFiles() {
+    std::set<std::string> paths;
+    for (const char* folder : {"g", "q", "b", "x"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(bmpSuite() / folder)) {
+            paths.insert(std::string(folder) + "/" + entry.path().filename().string());
+        }
+    }
+    return paths;
+}
+
+std::uint32_t pixelChecksum(const Bitmap& bitmap) {
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint32_t pixel : bitmap.toRgb32()) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (pixel >> shift) & 0xFFu;
+            hash *= 16777619u;
+        }
+    }
+    return hash;
+}
+
+} // namespace ortalvin::test

@@ -1,0 +1,90 @@
+#include "WidgetFixtures.h"
+
+#include "BmpWriter.h"
+#include "ImageControl.h"
+#include "Redraw.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+namespace ortalvin::widgettest {
+
+CurrentDirectory::CurrentDirectory() : previous_(QDir::currentPath()) {
+    if (!directory_.isValid() || !QDir::setCurrent(directory_.path())) {
+        throw std::runtime_error("cannot make a current directory for the test");
+    }
+}
+
+CurrentDirectory::~CurrentDirectory() {
+    QDir::setCurrent(previous_);
+}
+
+Bitmap stripedFigure(int width, int height) {
+    Bitmap figure(width, height, PixelFormat::Bits24);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto stripe = static_cast<std::uint32_t>((x + y) / 7 % 3);
+            figure.setRawPixel(x, y, 0x3060A0u + stripe * 0x401810u);
+        }
+    }
+    return figure;
+}
+
+QByteArray figureBytes(const Bitmap& figure) {
+    const std::vector<std::uint8_t> bytes = encodeBmp(figure);
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+QImage toImage(const Bitmap& picture) {
+    const std::vector<std::uint32_t> rgb = picture.toRgb32();
+    return QImage(reinterpret_cast<const uchar*>(rgb.data()), picture.width(), picture.height(),
+                  static_cast<qsizetype>(picture.width()) * 4, QImage::Format_RGB32)
+        .copy();
+}
+
+void writeFigure(const Bitmap& figure) {
+    writeFigureBytes(figureBytes(figure));
+}
+
+void writeFigureBytes(const QByteArray& bytes) {
+    QFile file(QString::fromStdString(defaultFigure.string()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        throw std::runtime_error("cannot write the figure");
+    }
+}
+
+void removeFigure() {
+    QFile::remove(QString::fromStdString(defaultFigure.string()));
+}
+
+QImage expectedPicture(int spinValue, ExpiryModel model) {
+    ImageControl control;
+    redraw(control, spinValue, model);
+    return toImage(*control.picture());
+}
+
+ErrorBoxCatcher::ErrorBoxCatcher() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { closeOpenBoxes(); });
+    timer_.start(5);
+}
+
+void ErrorBoxCatcher::closeOpenBoxes() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box == nullptr || !box->isVisible()) {
+            continue;
+        }
+        shown_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            ok->click();
+        } else {
+            box->reject();
+        }
+    }
+}
+
+} // namespace ortalvin::widgettest

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "ExpiryModel.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace ortalvin::widgettest {
+
+// A fresh, empty current directory for one test, where the window looks for
+// its figure; the previous one is restored and this one removed afterwards.
+class CurrentDirectory {
+  public:
+    CurrentDirectory();
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+  private:
+    QString previous_;
+    QTemporaryDir directory_;
+};
+
+// A 24-bit figure of diagonal colour stripes, so that every pixel of it
+// tells whether the window shows it in the right place.
+Bitmap stripedFigure(int width, int height);
+
+// The figure as a BMP file, and as the window shows it.
+QByteArray figureBytes(const Bitmap& figure);
+QImage toImage(const Bitmap& picture);
+
+// Writes afb7.bmp into the current directory.
+void writeFigure(const Bitmap& figure);
+void writeFigureBytes(const QByteArray& bytes);
+void removeFigure();
+
+// The picture the redraw cycle draws for these inputs on a fresh image area
+// in the current directory: what the window must show after such a redraw.
+QImage expectedPicture(int spinValue, ExpiryModel model);
+
+// Closes every error box as soon as it shows, with its OK button, and keeps
+// what each showed; so a test runs on through code that waits for the box.
+class ErrorBoxCatcher {
+  public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    ErrorBoxCatcher();
+
+    const QList<Shown>& shown() const { return shown_; }
+
+  private:
+    void closeOpenBoxes();
+
+    QTimer timer_;
+    QList<Shown> shown_;
+};
+
+} // namespace ortalvin::widgettest

@@ -1,0 +1,22 @@
+#include "ErrorBox.h"
+
+#include "ErrorText.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace ortalvin {
+
+std::string programFile() {
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
+void showErrorBox(QWidget* parent, std::string_view message, std::string_view programPath) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(programTitle(programPath)),
+                    QString::fromStdString(errorBoxText(message)), QMessageBox::Ok, parent);
+    // A message is shown as written, even when it looks like markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace ortalvin

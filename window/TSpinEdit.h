@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSpinBox>
+
+// A spin edit whose text cannot be edited: typing, deleting, pasting and
+// cutting are refused with a beep. The value changes only through the spin
+// buttons and the Up and Down keys; a held button repeats after 400 ms and
+// then every 100 ms.
+class TSpinEdit : public QSpinBox {
+    Q_OBJECT
+
+  public:
+    static constexpr int repeatDelay = 400;
+    static constexpr int repeatInterval = 100;
+
+    explicit TSpinEdit(QWidget* parent = nullptr);
+
+  signals:
+    // A key that would have edited the text was refused (and beeped).
+    void keyRefused();
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};

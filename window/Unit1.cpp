@@ -1,0 +1,138 @@
+#include "Unit1.h"
+
+#include "ErrorBox.h"
+#include "ErrorText.h"
+#include "Redraw.h"
+#include "TImage.h"
+#include "TRadioGroup.h"
+#include "TSpinEdit.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+
+namespace {
+
+// The stored layout, in pixels at 96 pixels per inch.
+constexpr QPoint form1Position{237, 212};
+constexpr QRect button1Geometry{416, 8, 89, 25};
+constexpr QRect spinEdit1Geometry{416, 56, 41, 22};
+constexpr QRect label1Geometry{416, 40, 72, 13};
+constexpr QRect radioGroup1Geometry{408, 88, 97, 97};
+constexpr int fontPixelHeight = 11;
+
+QFont form1Font() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(fontPixelHeight);
+    // The layout's boxes were sized for MS Sans Serif; a wider face standing
+    // in for it is condensed so that every text still fits its box.
+    if (!QFontInfo(font).exactMatch()) {
+        font.setStretch(QFont::SemiCondensed);
+    }
+    return font;
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 256}) {
+        icon.addFile(QStringLiteral(":/ortalvin/ortalvin-%1.png").arg(size));
+    }
+    return icon;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Ortalvin"));
+    setFont(form1Font());
+    move(form1Position);
+    // The task bar names the program after its file, as the error box does.
+    QGuiApplication::setApplicationDisplayName(
+        QString::fromStdString(ortalvin::programTitle(ortalvin::programFile())));
+    QGuiApplication::setWindowIcon(programIcon());
+
+    // Made in this order, the image lies below the controls and the tab
+    // order runs Button1, SpinEdit1, RadioGroup1.
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->move(0, 0);
+
+    Button1 = new QPushButton(QStringLiteral("Teken Opnieuw"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(button1Geometry);
+
+    SpinEdit1 = new TSpinEdit(this);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setGeometry(spinEdit1Geometry);
+    SpinEdit1->setRange(5, 100);
+    SpinEdit1->setSingleStep(5);
+    SpinEdit1->setValue(30);
+
+    Label1 = new QLabel(QStringLiteral("VervalTijd in % "), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(label1Geometry);
+
+    RadioGroup1 = new TRadioGroup(QStringLiteral(" Vervaltijden "),
+                                  {QStringLiteral("Calibreren"), QStringLiteral("Enkelvoudig"),
+                                   QStringLiteral("Uniform "), QStringLiteral("Lineair "),
+                                   QStringLiteral("Kwart cirkel")},
+                                  this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setGeometry(radioGroup1Geometry);
+    RadioGroup1->setItemIndex(ortalvin::Single);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(RadioGroup1, &TRadioGroup::picked, this, &TForm1::RadioGroup1Click);
+
+    starten();
+}
+
+void TForm1::starten() {
+    redrawAndShow();
+}
+
+void TForm1::Button1Click() {
+    redrawAndShow();
+}
+
+void TForm1::RadioGroup1Click() {
+    redrawAndShow();
+}
+
+// The boundary between Qt's event loop and the redraw cycle: no exception
+// gets past it, and the window stays usable after an error.
+void TForm1::redrawAndShow() {
+    try {
+        redrawImage();
+    } catch (const std::exception& error) {
+        ortalvin::showErrorBox(this, error.what(), ortalvin::programFile());
+    }
+}
+
+void TForm1::redrawImage() {
+    const int spinValue = SpinEdit1->value();
+    const int itemIndex = RadioGroup1->itemIndex();
+    emit redrawing(spinValue, itemIndex);
+    try {
+        ortalvin::redraw(imageControl_, spinValue, static_cast<ortalvin::ExpiryModel>(itemIndex));
+    } catch (...) {
+        // A failed plot still shows the surface as far as it was drawn.
+        showImage();
+        throw;
+    }
+    showImage();
+}
+
+// With AutoSize, the client area is the bounding rectangle of the controls
+// from the origin, and the user cannot change it.
+void TForm1::showImage() {
+    Image1->showControl(imageControl_);
+    const QRect controls = Image1->geometry() | Button1->geometry() | SpinEdit1->geometry() |
+                           Label1->geometry() | RadioGroup1->geometry();
+    setFixedSize(controls.x() + controls.width(), controls.y() + controls.height());
+}

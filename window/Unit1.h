@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ImageControl.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class TImage;
+class TRadioGroup;
+class TSpinEdit;
+
+// The program's one window: the image area on the left, the controls on the
+// right. Its handlers only run the redraw cycle and show the result.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Builds the window and draws the first plot, before it is first shown.
+    explicit TForm1(QWidget* parent = nullptr);
+
+    TImage* Image1;
+    QPushButton* Button1;
+    TSpinEdit* SpinEdit1;
+    QLabel* Label1;
+    TRadioGroup* RadioGroup1;
+
+    void starten();
+    void Button1Click();
+    void RadioGroup1Click();
+
+  signals:
+    // Every redraw, with the spin value and item it runs with.
+    void redrawing(int spinValue, int itemIndex);
+
+  private:
+    void redrawAndShow();
+    void redrawImage();
+    void showImage();
+
+    ortalvin::ImageControl imageControl_;
+};
