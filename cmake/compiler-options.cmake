@@ -12,3 +12,8 @@ target_compile_options(ortalvin_options INTERFACE
 # Tests and tools find the BMP corpus beside the checkout.
 set(ORTALVIN_BMPSUITE_DIR "${PROJECT_SOURCE_DIR}/../shared/bmpsuite"
     CACHE PATH "Folder of the public BMP test corpus (g/, q/, b/, x/, html/)")
+
+option(ORTALVIN_WERROR "Treat warnings as errors (CI builds keep the code warning-free)" OFF)
+if(ORTALVIN_WERROR)
+  target_compile_options(ortalvin_options INTERFACE -Werror)
+endif()

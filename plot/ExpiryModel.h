@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace ortalvin {
 
-static_assert(sizeof(long double) > sizeof(double) && __LDBL_MANT_DIG__ == 64,
-              "Ortalvin's arithmetic needs the 80-bit extended long double of x86 "
-              "(GCC or Clang; on Windows, MinGW-w64 GCC)");
+// Curve heights and bar ends are fixed to the last pixel by 80-bit extended
+// arithmetic; a narrower long double would move some of them.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "Ortalvin needs the 80-bit extended long double of x86: build with GCC or "
+              "Clang (on Windows, MinGW-w64 GCC), not with a compiler whose long double is "
+              "narrower, such as MSVC");
 
 // The radio group's item index; values outside 0..4 draw no curve.
 enum ExpiryModel : std::int32_t {

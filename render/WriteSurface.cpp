@@ -1,12 +1,12 @@
 #include "WriteSurface.h"
 
+#include "BitmapImage.h"
 #include "BmpWriter.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QSaveFile>
 #include <QString>
-
 #include <stdexcept>
 
 namespace ortalvin {
@@ -14,9 +14,7 @@ namespace ortalvin {
 namespace {
 
 QByteArray encodePng(const Bitmap& surface) {
-    const std::vector<std::uint32_t> rgb = surface.toRgb32();
-    const QImage image(reinterpret_cast<const uchar*>(rgb.data()), surface.width(),
-                       surface.height(), surface.width() * 4, QImage::Format_RGB32);
+    const QImage image = toQImage(surface);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -34,8 +32,7 @@ QByteArray encode(const Bitmap& surface, OutputFormat format) {
 
 } // namespace
 
-void writeSurface(const Bitmap& surface, const std::filesystem::path& output,
-                  OutputFormat format) {
+void writeSurface(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
     const QByteArray bytes = encode(surface, format);
     QSaveFile file(QString::fromStdString(output.string()));
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||

@@ -1,30 +1,31 @@
 #include "TImage.h"
 
+#include "BitmapImage.h"
 #include "ImageControl.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
-QImage toImage(const ortalvin::Bitmap& picture) {
-    if (picture.isEmpty()) {
-        return {};
-    }
-    const std::vector<std::uint32_t> rgb = picture.toRgb32();
-    const QImage view(reinterpret_cast<const uchar*>(rgb.data()), picture.width(), picture.height(),
-                      static_cast<qsizetype>(picture.width()) * 4, QImage::Format_RGB32);
-    // The view borrows rgb, which goes away with this function.
-    return view.copy();
+// The logical length that covers a run of device pixels; a part pixel
+// left over shows the window's background.
+int logicalLength(int devicePixels, qreal devicePixelRatio) {
+    return static_cast<int>(std::ceil(devicePixels / devicePixelRatio));
 }
 
 } // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(qreal devicePixelRatio, QWidget* parent)
+    : QWidget(parent), devicePixelRatio_(devicePixelRatio) {}
 
 void TImage::showControl(const ortalvin::ImageControl& control) {
     const ortalvin::Bitmap* picture = control.picture();
-    image_ = picture != nullptr ? toImage(*picture) : QImage();
-    resize(control.Width(), control.Height());
+    image_ = picture != nullptr ? ortalvin::toQImage(*picture) : QImage();
+    // Drawn at this ratio, each surface pixel lands on one device pixel.
+    image_.setDevicePixelRatio(devicePixelRatio_);
+    resize(logicalLength(control.Width(), devicePixelRatio_),
+           logicalLength(control.Height(), devicePixelRatio_));
     update();
 }
 
@@ -33,5 +34,5 @@ void TImage::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    painter.drawImage(0, 0, image_);
+    painter.drawImage(QPointF(0, 0), image_);
 }

@@ -8,23 +8,26 @@ class ImageControl;
 }
 
 // The image area. It shows a copy of the image control's finished picture,
-// one screen pixel per surface pixel, and leaves the window's background
+// one device pixel per surface pixel, and leaves the window's background
 // showing where there is no picture.
 class TImage : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TImage(QWidget* parent = nullptr);
+    // The control's sizes are in device pixels of a screen with this ratio.
+    explicit TImage(qreal devicePixelRatio, QWidget* parent = nullptr);
 
     // Takes the control's size and a copy of its picture.
     void showControl(const ortalvin::ImageControl& control);
 
-    // What paintEvent copies; a null image while there is nothing to show.
+    // What paintEvent copies, marked with the device pixel ratio; a null
+    // image while there is nothing to show.
     const QImage& image() const { return image_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    qreal devicePixelRatio_;
     QImage image_;
 };

@@ -51,14 +51,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Ortalvin"));
     setFont(form1Font());
     move(form1Position);
-    // The task bar names the program after its file, as the error box does.
-    QGuiApplication::setApplicationDisplayName(
-        QString::fromStdString(ortalvin::programTitle(ortalvin::programFile())));
+    // Desktops match the window with the installed launcher and its icon by
+    // this name. No display name is set: X11 title bars would append it to
+    // the caption.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ortalvin.Ortalvin"));
     QGuiApplication::setWindowIcon(programIcon());
+
+    // Qt scales the layout's logical pixels to the screen; the white page is
+    // drawn in device pixels, so it is made the scaled size itself, and the
+    // plot's frame follows from that size.
+    const qreal ratio = devicePixelRatioF();
+    imageControl_ = ortalvin::ImageControl(qRound(ortalvin::ImageControl::defaultWidth * ratio),
+                                           qRound(ortalvin::ImageControl::defaultHeight * ratio));
 
     // Made in this order, the image lies below the controls and the tab
     // order runs Button1, SpinEdit1, RadioGroup1.
-    Image1 = new TImage(this);
+    Image1 = new TImage(ratio, this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
 

@@ -8,10 +8,15 @@ pixel for pixel with what ortalvin-render draws for the same model, percent
 and background. There is no window manager, so the window is focused and
 clicked explicitly, and every step waits on a condition with a deadline.
 
+With --scale 2 the program runs with QT_SCALE_FACTOR=2: its layout doubles,
+the white page is drawn at 770 x 642 device pixels, and a figure is shown one
+screen pixel per figure pixel, so the same comparisons hold in device pixels.
+
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
 import argparse
+import math
 import os
 import pathlib
 import select
@@ -26,10 +31,12 @@ import zlib
 TOOLS = ("Xvfb", "xdotool", "import")
 DESKTOP_VARIABLES = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
                      "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY")
+PAGE = (385, 321)  # the white page at ratio 1
+CONTROLS = (505, 185)  # the right edge and the bottom of the controls' column
 DEADLINE = 30.0  # seconds for any one condition; generous for a loaded CI machine
 POLL = 0.05
 
-# Window-relative points of the controls, from the stored layout.
+# Window-relative points of the controls in the stored layout's logical pixels.
 BUTTON = (460, 20)
 SPIN_UP = (452, 61)
 SPIN_DOWN = (452, 72)
@@ -158,10 +165,10 @@ def write_figure(path, width, height):
 class Display:
     """Xvfb on a display number it picks itself."""
 
-    def __init__(self, scratch):
+    def __init__(self, scratch, screen):
         reader, writer = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24", "-dpi", "96",
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", screen, "-dpi", "96",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(writer,), stdout=subprocess.DEVNULL,
             stderr=open(scratch / "xvfb.log", "wb"))
@@ -188,10 +195,10 @@ class Display:
 
 
 class Window:
-    """One running ortalvin and its window."""
+    """One running ortalvin and its window; points are in the layout's logical pixels."""
 
-    def __init__(self, program, folder, environment):
-        self.environment = environment
+    def __init__(self, program, folder, environment, scale):
+        self.environment, self.scale = environment, scale
         self.process = subprocess.Popen([program], cwd=folder, env=environment,
                                         stdout=subprocess.DEVNULL,
                                         stderr=open(folder / "ortalvin.log", "wb"))
@@ -218,7 +225,8 @@ class Window:
         raise Failure("xdotool reported no geometry")
 
     def click(self, point):
-        self.xdotool("mousemove", "--window", self.id, str(point[0]), str(point[1]), "click", "1")
+        x, y = (int(coordinate * self.scale) for coordinate in point)
+        self.xdotool("mousemove", "--window", self.id, str(x), str(y), "click", "1")
 
     def key(self, name):
         # Without a window manager nobody else gives the window the keyboard.
@@ -250,8 +258,9 @@ class Window:
 
 
 class Checker:
-    def __init__(self, render, folder, environment):
+    def __init__(self, render, folder, environment, scale):
         self.render, self.folder, self.environment = render, folder, environment
+        self.scale = scale
         self.references = {}
 
     def reference(self, model, percent, figure):
@@ -259,7 +268,11 @@ class Checker:
         if key not in self.references:
             output = self.folder / f"expected-{model}-{percent}.png"
             command = [self.render, "-m", model, "-p", str(percent)]
-            command += ["-b", str(figure)] if figure else []
+            if figure:
+                command += ["-b", str(figure)]
+            else:
+                width, height = scaled_page(self.scale)
+                command += ["--size", f"{width}x{height}"]
             subprocess.run(command + [str(output)], cwd=self.folder, env=self.environment,
                            check=True, timeout=DEADLINE)
             self.references[key] = read_png(output)
@@ -288,25 +301,45 @@ class Checker:
         return last["shot"]
 
 
-def fitted(width, height):
-    return max(width, 505), max(height, 185)
+def round_half_up(value):
+    return math.floor(value + 0.5)
+
+
+def scaled_page(scale):
+    """The white page in device pixels, as the window makes it."""
+    return tuple(round_half_up(length * scale) for length in PAGE)
+
+
+def fitted(width, height, scale):
+    """The window's size in device pixels around an image area of width x height device pixels.
+
+    The image widget covers whole logical pixels; the window fits it and the controls' column.
+    """
+    logical = (math.ceil(width / scale), math.ceil(height / scale))
+    return tuple(round_half_up(max(length, edge) * scale)
+                 for length, edge in zip(logical, CONTROLS))
 
 
 def with_figure(program, checker, environment):
-    """A figure smaller than the controls' column, so the window's background shows below it."""
-    folder = checker.folder
+    """A figure smaller than the controls' column, so the window's background shows below it.
+
+    Its sizes are odd, so at ratio 2 the image area ends in half a logical pixel.
+    """
+    folder, scale = checker.folder, checker.scale
     figure = folder / "afb7.bmp"
-    width, height = 360, 170
+    width, height = 361, 171
     write_figure(figure, width, height)
-    window = Window(program, folder, environment)
+    window = Window(program, folder, environment, scale)
     try:
-        if window.size() != fitted(width, height):
-            raise Failure(f"window is {window.size()}, not fitted to {fitted(width, height)}")
+        expected_size = fitted(width, height, scale)
+        if window.size() != expected_size:
+            raise Failure(f"window is {window.size()}, not fitted to {expected_size}")
         shot = checker.expect(window, "single", 30, figure, "start-up with a figure")
         background = shot.pixel(width + 10, 5)
-        strip = {shot.pixel(x, y) for y in range(height, 185) for x in range(width)}
+        strip = {shot.pixel(x, y) for y in range(height, expected_size[1]) for x in range(width)}
+        strip |= {shot.pixel(x, y) for y in range(height) for x in range(width, width + 2)}
         if strip != {background}:
-            raise Failure("below the figure the window's background does not show")
+            raise Failure("beside and below the figure the window's background does not show")
 
         window.click(item_point("uniform"))
         checker.expect(window, "uniform", 30, figure, "a mouse pick of Uniform")
@@ -331,11 +364,12 @@ def with_figure(program, checker, environment):
 
 
 def without_figure(program, checker, environment, save_window):
-    folder = checker.folder
-    window = Window(program, folder, environment)
+    folder, scale = checker.folder, checker.scale
+    window = Window(program, folder, environment, scale)
     try:
-        if window.size() != (505, 321):
-            raise Failure(f"window is {window.size()}, not 505x321")
+        expected_size = fitted(*scaled_page(scale), scale)
+        if window.size() != expected_size:
+            raise Failure(f"window is {window.size()}, not {expected_size}")
         checker.expect(window, "single", 30, None, "start-up on the white page")
         if save_window:
             window.save(save_window)
@@ -356,6 +390,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ortalvin", required=True)
     parser.add_argument("--render", required=True)
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="the device pixel ratio to run the program at (QT_SCALE_FACTOR)")
     parser.add_argument("--save-window", type=pathlib.Path,
                         help="also save the window as it starts on the white page")
     options = parser.parse_args()
@@ -374,7 +410,8 @@ def main():
         scratch = pathlib.Path(scratch)
         runtime = scratch / "runtime"
         runtime.mkdir(mode=0o700)
-        display = Display(scratch)
+        # Room for the window at its stored place, 237, 212, at the largest ratio.
+        display = Display(scratch, "2048x1536x24" if options.scale > 1 else "1280x1024x24")
         try:
             # Neither Qt settings nor a desktop's theme of the caller's session
             # may change what the window looks like here.
@@ -382,10 +419,12 @@ def main():
                            if not key.startswith("QT_") and key not in DESKTOP_VARIABLES}
             environment.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
                                XDG_RUNTIME_DIR=str(runtime))
+            if options.scale != 1:
+                environment["QT_SCALE_FACTOR"] = f"{options.scale:g}"
             for name, scenario in (("figure", with_figure), ("page", without_figure)):
                 folder = scratch / name
                 folder.mkdir()
-                checker = Checker(options.render, folder, environment)
+                checker = Checker(options.render, folder, environment, options.scale)
                 if scenario is without_figure:
                     scenario(options.ortalvin, checker, environment, options.save_window)
                 else:

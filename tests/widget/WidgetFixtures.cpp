@@ -1,5 +1,6 @@
 #include "WidgetFixtures.h"
 
+#include "BitmapImage.h"
 #include "BmpWriter.h"
 #include "ImageControl.h"
 #include "Redraw.h"
@@ -38,13 +39,6 @@ QByteArray figureBytes(const Bitmap& figure) {
     return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
 }
 
-QImage toImage(const Bitmap& picture) {
-    const std::vector<std::uint32_t> rgb = picture.toRgb32();
-    return QImage(reinterpret_cast<const uchar*>(rgb.data()), picture.width(), picture.height(),
-                  static_cast<qsizetype>(picture.width()) * 4, QImage::Format_RGB32)
-        .copy();
-}
-
 void writeFigure(const Bitmap& figure) {
     writeFigureBytes(figureBytes(figure));
 }
@@ -61,10 +55,10 @@ void removeFigure() {
     QFile::remove(QString::fromStdString(defaultFigure.string()));
 }
 
-QImage expectedPicture(int spinValue, ExpiryModel model) {
-    ImageControl control;
+QImage expectedPicture(int spinValue, ExpiryModel model, QSize page) {
+    ImageControl control(page.width(), page.height());
     redraw(control, spinValue, model);
-    return toImage(*control.picture());
+    return toQImage(*control.picture());
 }
 
 ErrorBoxCatcher::ErrorBoxCatcher() {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QMessageBox>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,9 +32,8 @@ class CurrentDirectory {
 // tells whether the window shows it in the right place.
 Bitmap stripedFigure(int width, int height);
 
-// The figure as a BMP file, and as the window shows it.
+// The figure as a BMP file.
 QByteArray figureBytes(const Bitmap& figure);
-QImage toImage(const Bitmap& picture);
 
 // Writes afb7.bmp into the current directory.
 void writeFigure(const Bitmap& figure);
@@ -41,8 +41,9 @@ void writeFigureBytes(const QByteArray& bytes);
 void removeFigure();
 
 // The picture the redraw cycle draws for these inputs on a fresh image area
-// in the current directory: what the window must show after such a redraw.
-QImage expectedPicture(int spinValue, ExpiryModel model);
+// with a white page of the given size (in device pixels) in the current
+// directory: what the window must show after such a redraw.
+QImage expectedPicture(int spinValue, ExpiryModel model, QSize page = QSize(385, 321));
 
 // Closes every error box as soon as it shows, with its OK button, and keeps
 // what each showed; so a test runs on through code that waits for the box.

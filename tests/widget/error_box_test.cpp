@@ -1,3 +1,4 @@
+#include "BitmapImage.h"
 #include "ErrorBox.h"
 #include "Redraw.h"
 #include "TImage.h"
@@ -110,7 +111,7 @@ void ErrorBoxTest::failedRedrawIsReportedAndTheWindowGoesOn_data() {
     // the plot fails, and the image area shows the bare figure.
     const Bitmap narrow = stripedFigure(52, 100);
     QTest::newRow("no room for the frame")
-        << figureBytes(narrow) << false << "Invalid floating point operation." << toImage(narrow);
+        << figureBytes(narrow) << false << "Invalid floating point operation." << toQImage(narrow);
 }
 
 void ErrorBoxTest::failedRedrawIsReportedAndTheWindowGoesOn() {

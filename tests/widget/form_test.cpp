@@ -192,8 +192,10 @@ void FormTest::radioItemsAreTheModelsInOneColumn() {
 void FormTest::windowIsNamedAfterTheProgram() {
     TForm1 form;
     QCOMPARE(form.windowTitle(), "Ortalvin");
-    // The task bar shows the program file's name in the error box's form.
-    QCOMPARE(QGuiApplication::applicationDisplayName(), "form_test");
+    // Desktops find the launcher and icon by this name; a display name would
+    // be added to the caption.
+    QCOMPARE(QGuiApplication::desktopFileName(), "org.ortalvin.Ortalvin");
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
     for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}) {
         QVERIFY2(sizes.contains(size), qPrintable(QString("icon size %1").arg(size.width())));

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program icon: a red saturation curve over gray component bars
-on a white page, as the window plots it. Writes ortalvin-<size>.png beside
-this script; the icons are kept in the repository, so this runs only when
-the design changes.
+on a white page, as the window plots it. Writes ortalvin-<size>.png and the
+scalable ortalvin.svg of the same design beside this script; the icons are
+kept in the repository, so this runs only when the design changes.
 """
 
 import bisect
@@ -93,10 +93,39 @@ def png(size, rows):
             + chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b""))
 
 
+def svg():
+    # The unit square becomes a 256-unit view box; the round pen is a stroke
+    # clipped to the frame's rows, as near_curve() keeps it.
+    unit = 256
+
+    def at(value):
+        return f"{value * unit:.2f}".rstrip("0").rstrip(".")
+
+    frame_width = FRAME_RIGHT - FRAME_LEFT
+    frame_height = FRAME_BOTTOM - FRAME_TOP
+    bars = "\n".join(
+        f'  <rect x="{at(x - BAR_HALF_WIDTH)}" y="{at(FRAME_TOP)}" width="{at(2 * BAR_HALF_WIDTH)}" '
+        f'height="{at(length)}" fill="rgb{GRAY}"/>' for x, length in BARS)
+    points = " L".join(f"{at(x)},{at(y)}" for x, y in CURVE_POINTS[::20] + [CURVE_POINTS[-1]])
+    return f"""<svg xmlns="http://www.w3.org/2000/svg" width="{unit}" height="{unit}" viewBox="0 0 {unit} {unit}">
+  <defs>
+    <clipPath id="frame">
+      <rect x="0" y="{at(FRAME_TOP)}" width="{unit}" height="{at(frame_height)}"/>
+    </clipPath>
+  </defs>
+  <rect width="{unit}" height="{unit}" fill="rgb{WHITE}"/>
+  <rect x="{at(FRAME_LEFT - BORDER / 2)}" y="{at(FRAME_TOP - BORDER / 2)}" width="{at(frame_width + BORDER)}" height="{at(frame_height + BORDER)}" fill="none" stroke="rgb{FRAME}" stroke-width="{at(BORDER)}"/>
+{bars}
+  <path d="M{points}" fill="none" stroke="rgb{RED}" stroke-width="{at(2 * CURVE_HALF_WIDTH)}" stroke-linecap="round" stroke-linejoin="round" clip-path="url(#frame)"/>
+</svg>
+""".replace(", ", ",")
+
+
 def main():
     folder = pathlib.Path(__file__).resolve().parent
     for size in SIZES:
         (folder / f"ortalvin-{size}.png").write_bytes(png(size, render(size)))
+    (folder / "ortalvin.svg").write_text(svg())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Bitmap.h"
+
+#include <QImage>
+
+namespace ortalvin {
+
+// The picture as a 32-bit QImage of its own size, for showing and for
+// saving as PNG; a null image for the empty picture.
+QImage toQImage(const Bitmap& picture);
+
+} // namespace ortalvin
