@@ -230,13 +230,28 @@ Color Bitmap::decode(std::uint32_t raw) const {
             readChannel(raw, masks_.blue)};
 }
 
+void Bitmap::rgb32Row(std::int32_t y, std::span<std::uint32_t> out) const {
+    if (out.size() != static_cast<std::size_t>(width_)) {
+        throw std::invalid_argument("A row must be as wide as the bitmap");
+    }
+    if (width_ == 0) {
+        return;
+    }
+    const std::size_t start = offset(0, y);
+    for (std::size_t x = 0; x < out.size(); ++x) {
+        const Color color = decode(load(start + x * bytesPerPixel_));
+        out[x] = 0xFF000000u | std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 |
+                 color.blue;
+    }
+}
+
 std::vector<std::uint32_t> Bitmap::toRgb32() const {
-    std::vector<std::uint32_t> rgb;
-    rgb.reserve(pixels_.size() / bytesPerPixel_);
-    for (std::size_t at = 0; at < pixels_.size(); at += bytesPerPixel_) {
-        const Color color = decode(load(at));
-        rgb.push_back(0xFF000000u | std::uint32_t{color.red} << 16 |
-                      std::uint32_t{color.green} << 8 | color.blue);
+    std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width_) *
+                                   static_cast<std::size_t>(height_));
+    for (std::int32_t y = 0; y < height_; ++y) {
+        rgb32Row(y, std::span(rgb).subspan(static_cast<std::size_t>(y) *
+                                               static_cast<std::size_t>(width_),
+                                           static_cast<std::size_t>(width_)));
     }
     return rgb;
 }

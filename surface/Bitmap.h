@@ -63,6 +63,8 @@ public:
 
     // 0xFFRRGGBB per pixel, rows top to bottom, for showing and saving.
     std::vector<std::uint32_t> toRgb32() const;
+    // One row of that, written into a row as wide as the bitmap.
+    void rgb32Row(std::int32_t y, std::span<std::uint32_t> out) const;
 
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 

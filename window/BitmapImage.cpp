@@ -1,16 +1,22 @@
 #include "BitmapImage.h"
 
+#include <new>
+
 namespace ortalvin {
 
 QImage toQImage(const Bitmap& picture) {
     if (picture.isEmpty()) {
         return {};
     }
-    const std::vector<std::uint32_t> rgb = picture.toRgb32();
-    const QImage view(reinterpret_cast<const uchar*>(rgb.data()), picture.width(), picture.height(),
-                      static_cast<qsizetype>(picture.width()) * 4, QImage::Format_RGB32);
-    // The view borrows rgb, which goes away with this function.
-    return view.copy();
+    QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
+    if (image.isNull()) {
+        throw std::bad_alloc();
+    }
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        picture.rgb32Row(y, {reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
+                             static_cast<std::size_t>(picture.width())});
+    }
+    return image;
 }
 
 } // namespace ortalvin

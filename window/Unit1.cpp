@@ -36,9 +36,10 @@ QFont form1Font() {
     return font;
 }
 
+// Large sizes come from the installed theme icon (an SVG).
 QIcon programIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48, 256}) {
+    for (const int size : {16, 32, 48}) {
         icon.addFile(QStringLiteral(":/ortalvin/ortalvin-%1.png").arg(size));
     }
     return icon;

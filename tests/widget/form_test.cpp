@@ -197,7 +197,7 @@ void FormTest::windowIsNamedAfterTheProgram() {
     QCOMPARE(QGuiApplication::desktopFileName(), "org.ortalvin.Ortalvin");
     QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
-    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}) {
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) {
         QVERIFY2(sizes.contains(size), qPrintable(QString("icon size %1").arg(size.width())));
     }
 }

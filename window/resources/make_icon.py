@@ -11,7 +11,9 @@ import pathlib
 import struct
 import zlib
 
-SIZES = (16, 32, 48, 256)
+# Larger sizes come from the installed SVG; a 256-pixel copy in the window's
+# own resource would cost more memory than the rest of the icon.
+SIZES = (16, 32, 48)
 # Each pixel is the average of SUPERSAMPLE × SUPERSAMPLE samples, for smooth edges.
 SUPERSAMPLE = 4
 
