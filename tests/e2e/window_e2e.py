@@ -64,6 +64,16 @@ def wait_until(condition, what):
         time.sleep(POLL)
 
 
+
+def stop(process):
+    """Ends a process politely, then firmly."""
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
 # ---- Pictures -------------------------------------------------------------------------------
 
 
@@ -186,12 +196,7 @@ class Display:
         self.name = ":" + number.decode().strip()
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
 
 
 class Window:
@@ -246,12 +251,7 @@ class Window:
                        env=self.environment, check=True, timeout=DEADLINE)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
 
 
 # ---- The checks ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <stdexcept>
 
 namespace ortalvin::widgettest {
@@ -21,6 +22,16 @@ CurrentDirectory::CurrentDirectory() : previous_(QDir::currentPath()) {
 
 CurrentDirectory::~CurrentDirectory() {
     QDir::setCurrent(previous_);
+}
+
+void addStoredLayoutRows() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Image1") << "Image1" << QRect(0, 0, 385, 321);
+    QTest::newRow("Button1") << "Button1" << QRect(416, 8, 89, 25);
+    QTest::newRow("Label1") << "Label1" << QRect(416, 40, 72, 13);
+    QTest::newRow("SpinEdit1") << "SpinEdit1" << QRect(416, 56, 41, 22);
+    QTest::newRow("RadioGroup1") << "RadioGroup1" << QRect(408, 88, 97, 97);
 }
 
 Bitmap stripedFigure(int width, int height) {

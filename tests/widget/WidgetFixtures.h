@@ -30,6 +30,9 @@ class CurrentDirectory {
 
 // A 24-bit figure of diagonal colour stripes, so that every pixel of it
 // tells whether the window shows it in the right place.
+// The stored layout: each control's name and its logical geometry.
+void addStoredLayoutRows();
+
 Bitmap stripedFigure(int width, int height);
 
 // The figure as a BMP file.

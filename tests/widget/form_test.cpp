@@ -124,13 +124,7 @@ void FormTest::showActive(TForm1& form) {
 }
 
 void FormTest::controlsSitWhereTheLayoutPutsThem_data() {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QRect>("geometry");
-    QTest::newRow("Image1") << "Image1" << QRect(0, 0, 385, 321);
-    QTest::newRow("Button1") << "Button1" << QRect(416, 8, 89, 25);
-    QTest::newRow("Label1") << "Label1" << QRect(416, 40, 72, 13);
-    QTest::newRow("SpinEdit1") << "SpinEdit1" << QRect(416, 56, 41, 22);
-    QTest::newRow("RadioGroup1") << "RadioGroup1" << QRect(408, 88, 97, 97);
+    addStoredLayoutRows();
 }
 
 void FormTest::controlsSitWhereTheLayoutPutsThem() {
