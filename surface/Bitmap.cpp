@@ -245,15 +245,4 @@ void Bitmap::rgb32Row(std::int32_t y, std::span<std::uint32_t> out) const {
     }
 }
 
-std::vector<std::uint32_t> Bitmap::toRgb32() const {
-    std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width_) *
-                                   static_cast<std::size_t>(height_));
-    for (std::int32_t y = 0; y < height_; ++y) {
-        rgb32Row(y, std::span(rgb).subspan(static_cast<std::size_t>(y) *
-                                               static_cast<std::size_t>(width_),
-                                           static_cast<std::size_t>(width_)));
-    }
-    return rgb;
-}
-
 } // namespace ortalvin

@@ -61,9 +61,8 @@ public:
     // Sets the pixels from left up to, not including, right.
     void fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw);
 
-    // 0xFFRRGGBB per pixel, rows top to bottom, for showing and saving.
-    std::vector<std::uint32_t> toRgb32() const;
-    // One row of that, written into a row as wide as the bitmap.
+    // One row as 0xFFRRGGBB per pixel, for showing and saving, written into
+    // a row as wide as the bitmap.
     void rgb32Row(std::int32_t y, std::span<std::uint32_t> out) const;
 
     friend bool operator==(const Bitmap&, const Bitmap&) = default;

@@ -19,5 +19,14 @@ void put32(Bytes& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
+std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap) {
+    const auto width = static_cast<std::size_t>(bitmap.width());
+    std::vector<std::uint32_t> pixels(width * static_cast<std::size_t>(bitmap.height()));
+    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
+        bitmap.rgb32Row(y, std::span(pixels).subspan(static_cast<std::size_t>(y) * width, width));
+    }
+    return pixels;
+}
+
 } // namespace test
 } // namespace ortalvin

@@ -18,5 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 void put16(Bytes& out, std::uint32_t value);
 void put32(Bytes& out, std::uint32_t value);
 
+// Every pixel as 0xFFRRGGBB, rows top to bottom.
+std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap);
+
 } // namespace test
 } // namespace ortalvin

@@ -1,5 +1,7 @@
 #include "BmpCorpus.h"
 
+#include "BmpBytes.h"
+
 #include <utility>
 
 namespace ortalvin::test {
@@ -146,7 +148,7 @@ std::set<std::string> corpusFiles() {
 
 std::uint32_t pixelChecksum(const Bitmap& bitmap) {
     std::uint32_t hash = 2166136261u;
-    for (const std::uint32_t pixel : bitmap.toRgb32()) {
+    for (const std::uint32_t pixel : rgb32Pixels(bitmap)) {
         for (int shift = 0; shift < 32; shift += 8) {
             hash ^= (pixel >> shift) & 0xFFu;
             hash *= 16777619u;

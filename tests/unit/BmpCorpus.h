@@ -41,7 +41,7 @@ const std::vector<CorpusFile>& corpus();
 // The files those folders hold, as paths under the corpus folder.
 std::set<std::string> corpusFiles();
 
-// FNV-1a over toRgb32(), each value's bytes lowest first.
+// FNV-1a over rgb32Pixels(), each value's bytes lowest first.
 std::uint32_t pixelChecksum(const Bitmap& bitmap);
 
 } // namespace ortalvin::test

@@ -1,4 +1,5 @@
 #include "CaseNames.h"
+#include "BmpBytes.h"
 #include "BmpReader.h"
 #include "BmpWriter.h"
 #include "Redraw.h"
@@ -17,6 +18,7 @@ namespace {
 
 using test::PrintTo;
 
+using test::rgb32Pixels;
 using test::TemporaryDirectory;
 using test::writeBytes;
 
@@ -90,11 +92,12 @@ TEST_P(RenderMatchesRedraw, onTheWhitePageAndOnAFigure) {
     const std::string model = GetParam().name;
     ASSERT_EQ(render("-m " + model + " -p 45 page.png").status, 0);
     const Bitmap page = redrawn(GetParam().model, 45, "absent.bmp");
-    EXPECT_EQ(pngPixels("page.png"), page.toRgb32());
+    EXPECT_EQ(pngPixels("page.png"), rgb32Pixels(page));
 
     writeBytes("figure.bmp", encodeBmp(bandedFigure()));
     ASSERT_EQ(render("--model=" + model + " --background figure.bmp figure.bmp.png").status, 0);
-    EXPECT_EQ(pngPixels("figure.bmp.png"), redrawn(GetParam().model, 30, "figure.bmp").toRgb32());
+    EXPECT_EQ(pngPixels("figure.bmp.png"),
+              rgb32Pixels(redrawn(GetParam().model, 30, "figure.bmp")));
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, RenderMatchesRedraw,
@@ -131,7 +134,7 @@ TEST(RenderTool, usesAfb7FromTheCurrentDirectoryAndKeepsItsFormatInBmp) {
 TEST(RenderTool, pageSizeOption) {
     TemporaryDirectory directory;
     ASSERT_EQ(render("--size 770x642 big.png").status, 0);
-    EXPECT_EQ(pngPixels("big.png"), redrawn(Single, 30, "absent.bmp", {770, 642}).toRgb32());
+    EXPECT_EQ(pngPixels("big.png"), rgb32Pixels(redrawn(Single, 30, "absent.bmp", {770, 642})));
 }
 
 struct UsageCase {
