@@ -9,8 +9,8 @@ target_compile_options(ortalvin_options INTERFACE
   -ffp-contract=off
   -fno-fast-math)
 
-# Tests and tools find the BMP corpus beside the checkout.
-set(ORTALVIN_BMPSUITE_DIR "${PROJECT_SOURCE_DIR}/../shared/bmpsuite"
+# Tests and tools find the public BMP corpus in the test data.
+set(ORTALVIN_BMPSUITE_DIR "${PROJECT_SOURCE_DIR}/tests/data/bmpsuite"
     CACHE PATH "Folder of the public BMP test corpus (g/, q/, b/, x/, html/)")
 
 option(ORTALVIN_WERROR "Treat warnings as errors (CI builds keep the code warning-free)" OFF)
