@@ -12,7 +12,7 @@ namespace ortalvin {
 // on, the control takes the size of every picture it is given (except the
 // empty one, which leaves the size alone).
 class ImageControl {
-public:
+  public:
     static constexpr std::int32_t defaultWidth = 385;
     static constexpr std::int32_t defaultHeight = 321;
 
@@ -27,16 +27,23 @@ public:
     const Bitmap* picture() const { return picture_ ? &*picture_ : nullptr; }
 
     void setPicture(Bitmap picture);
-    void clearPicture() { picture_.reset(); }
+    void clearPicture();
 
-    // The drawing surface. Without a picture, a white one of the control's
-    // size is made for it first.
+    // A new size for the white page the control makes itself, when the
+    // screen's pixel density changed: the page shown stays until the canvas
+    // makes the next one at this size. A figure, or what is left of one,
+    // keeps its own size.
+    void resizePage(std::int32_t width, std::int32_t height);
+
+    // The drawing surface. Without a picture, or with a page of another size,
+    // a white page of the control's size is made for it first.
     Canvas canvas();
 
-private:
+  private:
     std::int32_t width_ = defaultWidth;
     std::int32_t height_ = defaultHeight;
     std::optional<Bitmap> picture_;
+    bool pictureIsPage_ = false;
 };
 
 } // namespace ortalvin

@@ -17,6 +17,11 @@ class TImage : public QWidget {
     // The control's sizes are in device pixels of a screen with this ratio.
     explicit TImage(qreal devicePixelRatio, QWidget* parent = nullptr);
 
+    // The device pixel ratio the picture is shown at; a new one applies from
+    // the next showControl.
+    qreal shownRatio() const { return devicePixelRatio_; }
+    void setShownRatio(qreal devicePixelRatio) { devicePixelRatio_ = devicePixelRatio; }
+
     // Takes the control's size and a copy of its picture.
     void showControl(const ortalvin::ImageControl& control);
 

@@ -2,9 +2,31 @@
 
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QRadioButton>
 
 namespace {
+
+// The platform's style with a radio circle small enough to leave a gap to
+// the next item in rows as tight as the group's.
+class RadioItemStyle : public QProxyStyle {
+  public:
+    static constexpr int indicatorSize = 12;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return indicatorSize;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+// The items' distance from the inside of the frame on the left.
+constexpr int itemIndent = 3;
 
 // +1 for the next item, -1 for the previous one, 0 for other keys.
 int arrowStep(int key) {
@@ -24,8 +46,13 @@ int arrowStep(int key) {
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+    // Like the platform's group, it hides whatever lies under it.
+    setAutoFillBackground(true);
+    auto* itemStyle = new RadioItemStyle;
+    itemStyle->setParent(this);
     for (const QString& text : items) {
         auto* item = new QRadioButton(text, this);
+        item->setStyle(itemStyle);
         buttons_->addButton(item, static_cast<int>(items_.size()));
         item->installEventFilter(this);
         items_.append(item);
@@ -70,11 +97,14 @@ void TRadioGroup::resizeEvent(QResizeEvent* event) {
     if (items_.isEmpty()) {
         return;
     }
-    // One column of equal rows inside the frame, below the caption.
+    // One column of equal rows inside the frame, below the caption; the
+    // pixels left over are shared above and below the rows.
     const QRect inside = contentsRect();
     const int rowHeight = inside.height() / count();
+    const int top = inside.y() + inside.height() % count() / 2;
+    const int left = inside.x() + itemIndent;
     for (int index = 0; index < count(); ++index) {
-        items_.at(index)->setGeometry(inside.x(), inside.y() + index * rowHeight, inside.width(),
+        items_.at(index)->setGeometry(left, top + index * rowHeight, inside.right() + 1 - left,
                                       rowHeight);
     }
 }

@@ -3,15 +3,17 @@
 #include "ErrorBox.h"
 #include "ErrorText.h"
 #include "Redraw.h"
+#include "TButton.h"
 #include "TImage.h"
 #include "TRadioGroup.h"
 #include "TSpinEdit.h"
+#include "WindowPlacement.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QPushButton>
+#include <QScreen>
 #include <exception>
 
 namespace {
@@ -34,6 +36,13 @@ QFont form1Font() {
         font.setStretch(QFont::SemiCondensed);
     }
     return font;
+}
+
+// The white page in device pixels: the image area's stored size scaled to
+// the screen, so that the plot's frame follows from the scaled size.
+ortalvin::ImageControl scaledImageControl(qreal ratio) {
+    return {qRound(ortalvin::ImageControl::defaultWidth * ratio),
+            qRound(ortalvin::ImageControl::defaultHeight * ratio)};
 }
 
 // Large sizes come from the installed theme icon (an SVG).
@@ -59,11 +68,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     QGuiApplication::setWindowIcon(programIcon());
 
     // Qt scales the layout's logical pixels to the screen; the white page is
-    // drawn in device pixels, so it is made the scaled size itself, and the
-    // plot's frame follows from that size.
+    // drawn in device pixels, so it is made the scaled size itself.
     const qreal ratio = devicePixelRatioF();
-    imageControl_ = ortalvin::ImageControl(qRound(ortalvin::ImageControl::defaultWidth * ratio),
-                                           qRound(ortalvin::ImageControl::defaultHeight * ratio));
+    imageControl_ = scaledImageControl(ratio);
 
     // Made in this order, the image lies below the controls and the tab
     // order runs Button1, SpinEdit1, RadioGroup1.
@@ -71,7 +78,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
 
-    Button1 = new QPushButton(QStringLiteral("Teken Opnieuw"), this);
+    Button1 = new TButton(QStringLiteral("Teken Opnieuw"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(button1Geometry);
 
@@ -85,6 +92,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Label1 = new QLabel(QStringLiteral("VervalTijd in % "), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(label1Geometry);
+    // Like the platform's label, it hides whatever lies under it.
+    Label1->setAutoFillBackground(true);
 
     RadioGroup1 = new TRadioGroup(QStringLiteral(" Vervaltijden "),
                                   {QStringLiteral("Calibreren"), QStringLiteral("Enkelvoudig"),
@@ -95,7 +104,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     RadioGroup1->setGeometry(radioGroup1Geometry);
     RadioGroup1->setItemIndex(ortalvin::Single);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
     connect(RadioGroup1, &TRadioGroup::picked, this, &TForm1::RadioGroup1Click);
 
     starten();
@@ -127,6 +136,7 @@ void TForm1::redrawImage() {
     const int spinValue = SpinEdit1->value();
     const int itemIndex = RadioGroup1->itemIndex();
     emit redrawing(spinValue, itemIndex);
+    followScreenRatio();
     try {
         ortalvin::redraw(imageControl_, spinValue, static_cast<ortalvin::ExpiryModel>(itemIndex));
     } catch (...) {
@@ -137,6 +147,18 @@ void TForm1::redrawImage() {
     showImage();
 }
 
+// After a move to a screen of another pixel density, the white page is made
+// anew at the scaled size, so that each surface pixel stays one device pixel.
+void TForm1::followScreenRatio() {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == Image1->shownRatio()) {
+        return;
+    }
+    Image1->setShownRatio(ratio);
+    const ortalvin::ImageControl page = scaledImageControl(ratio);
+    imageControl_.resizePage(page.Width(), page.Height());
+}
+
 // With AutoSize, the client area is the bounding rectangle of the controls
 // from the origin, and the user cannot change it.
 void TForm1::showImage() {
@@ -144,4 +166,13 @@ void TForm1::showImage() {
     const QRect controls = Image1->geometry() | Button1->geometry() | SpinEdit1->geometry() |
                            Label1->geometry() | RadioGroup1->geometry();
     setFixedSize(controls.x() + controls.width(), controls.y() + controls.height());
+    keepOnScreen();
+}
+
+void TForm1::keepOnScreen() {
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (screen == nullptr) {
+        screen = this->screen();
+    }
+    move(placedOnScreen(pos(), frameGeometry().size(), screen->availableGeometry()));
 }

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
+class TButton;
 class TImage;
 class TRadioGroup;
 class TSpinEdit;
@@ -20,7 +20,7 @@ class TForm1 : public QWidget {
     explicit TForm1(QWidget* parent = nullptr);
 
     TImage* Image1;
-    QPushButton* Button1;
+    TButton* Button1;
     TSpinEdit* SpinEdit1;
     QLabel* Label1;
     TRadioGroup* RadioGroup1;
@@ -36,7 +36,9 @@ class TForm1 : public QWidget {
   private:
     void redrawAndShow();
     void redrawImage();
+    void followScreenRatio();
     void showImage();
+    void keepOnScreen();
 
     ortalvin::ImageControl imageControl_;
 };

@@ -33,6 +33,7 @@ DESKTOP_VARIABLES = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESS
                      "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY")
 PAGE = (385, 321)  # the white page at ratio 1
 CONTROLS = (505, 185)  # the right edge and the bottom of the controls' column
+CONTROLS_LEFT = 408  # the left edge of the controls' column
 DEADLINE = 30.0  # seconds for any one condition; generous for a loaded CI machine
 POLL = 0.05
 
@@ -155,13 +156,21 @@ def read_png(path):
 
 def write_figure(path, width, height):
     """A 24-bit BMP of diagonal colour bands."""
+    def band_colour(x, y):
+        band = (x + 2 * y) // 9 % 4
+        return (90 + 20 * band, 200 - 30 * band, 40 + 50 * band)
+    write_bmp(path, width, height, band_colour)
+
+
+def write_bmp(path, width, height, colour_at):
+    """A 24-bit BMP whose pixel (x, y) has the colour colour_at(x, y) = (r, g, b)."""
     stride = (width * 3 + 3) // 4 * 4
     rows = []
     for y in reversed(range(height)):  # BMP rows run bottom up
         row = bytearray()
         for x in range(width):
-            band = (x + 2 * y) // 9 % 4
-            row += bytes((40 + 50 * band, 200 - 30 * band, 90 + 20 * band))  # blue, green, red
+            red, green, blue = colour_at(x, y)
+            row += bytes((blue, green, red))
         rows.append(bytes(row) + bytes(stride - len(row)))
     pixels = b"".join(rows)
     header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
@@ -238,6 +247,13 @@ class Window:
         self.xdotool("windowfocus", "--sync", self.id)
         self.xdotool("key", name)
 
+    def position(self):
+        for line in self.xdotool("getwindowgeometry", self.id).splitlines():
+            if "Position:" in line:
+                x, y = line.split()[1].split(",")
+                return int(x), int(y)
+        raise Failure("xdotool reported no position")
+
     def screenshot(self):
         shot = subprocess.run(["import", "-silent", "-window", self.id, "-depth", "8", "ppm:-"],
                               env=self.environment, capture_output=True, check=True,
@@ -278,19 +294,28 @@ class Checker:
             self.references[key] = read_png(output)
         return self.references[key]
 
-    def differences(self, shot, expected):
-        if shot.width < expected.width or shot.height < expected.height:
-            return expected.width * expected.height
-        return sum(1 for y in range(expected.height) for x in range(expected.width)
+    def differences(self, shot, expected, width=None):
+        """Differing pixels of the image area, or of its columns left of `width`."""
+        width = expected.width if width is None else min(width, expected.width)
+        if shot.width < width or shot.height < expected.height:
+            return width * expected.height
+        return sum(1 for y in range(expected.height) for x in range(width)
                    if shot.rows[y][x] != expected.rows[y][x])
 
-    def expect(self, window, model, percent, figure, step):
+    def expect_unchanged(self, window, model, percent, figure, step):
+        """The image area still shows this plot a moment after the step."""
+        time.sleep(0.5)
+        if self.differences(window.screenshot(), self.reference(model, percent, figure)):
+            raise Failure(f"{step} changed the image area")
+        print(f"ok  {step}: the image area still is {model} at {percent} %")
+
+    def expect(self, window, model, percent, figure, step, width=None):
         expected = self.reference(model, percent, figure)
         last = {}
 
         def matches():
             last["shot"] = window.screenshot()
-            last["count"] = self.differences(last["shot"], expected)
+            last["count"] = self.differences(last["shot"], expected, width)
             return last["count"] == 0
 
         try:
@@ -363,6 +388,71 @@ def with_figure(program, checker, environment):
         window.close()
 
 
+def over_light_and_dark(program, checker, environment):
+    """The label and the radio group hide a figure under them, light or dark alike."""
+    folder, scale = checker.folder, checker.scale
+    figure = folder / "afb7.bmp"
+    boxes = {"Label1": (416, 40, 72, 13), "RadioGroup1": (408, 88, 97, 97)}
+    seen = []
+    for shade in (240, 16):
+        write_bmp(figure, 700, 450, lambda x, y: (shade, shade, shade))
+        checker.references.clear()
+        window = Window(program, folder, environment, scale)
+        try:
+            # The controls lie over the figure's right part.
+            shot = checker.expect(window, "single", 30, figure,
+                                  f"start-up over a figure of {shade}", int(CONTROLS_LEFT * scale))
+            seen.append({name: [row[int(x * scale):int((x + width) * scale)]
+                                for row in shot.rows[int(y * scale):int((y + height) * scale)]]
+                         for name, (x, y, width, height) in boxes.items()})
+        finally:
+            window.close()
+    for name in boxes:
+        if seen[0][name] != seen[1][name]:
+            raise Failure(f"{name} shows the figure under it")
+        print(f"ok  {name} looks the same over a light and a dark figure")
+
+
+def enter_on_the_button(program, checker, environment):
+    """Enter and keypad Enter press the focused button; in the spin edit they do nothing."""
+    window = Window(program, checker.folder, environment, checker.scale)
+    try:
+        checker.expect(window, "single", 30, None, "start-up on the white page")
+        window.click(item_point("uniform"))
+        checker.expect(window, "uniform", 30, None, "a mouse pick of Uniform")
+        window.click(SPIN_UP)
+        window.key("Return")
+        window.key("KP_Enter")
+        checker.expect_unchanged(window, "uniform", 30, None, "Return and Enter in the spin edit")
+        window.key("shift+Tab")
+        window.key("Return")
+        checker.expect(window, "uniform", 35, None, "Return on the focused button")
+        window.click(SPIN_UP)
+        window.key("shift+Tab")
+        window.key("KP_Enter")
+        checker.expect(window, "uniform", 40, None, "keypad Enter on the focused button")
+    finally:
+        window.close()
+
+
+def on_a_small_screen(program, scratch, environment, scale):
+    """On a screen too small for the stored place the window moves just onto it."""
+    folder = scratch / "small-screen"
+    folder.mkdir()
+    display = Display(folder, "1280x1024x24")
+    try:
+        window = Window(program, folder, dict(environment, DISPLAY=display.name), scale)
+        try:
+            (x, y), (width, height) = window.position(), window.size()
+            if x < 0 or y < 0 or x + width > 1280 or y + height > 1024:
+                raise Failure(f"the window at {x}, {y}, {width} x {height} leaves the screen")
+            print(f"ok  the window lies on the 1280 x 1024 screen at {x}, {y}")
+        finally:
+            window.close()
+    finally:
+        display.close()
+
+
 def without_figure(program, checker, environment, save_window):
     folder, scale = checker.folder, checker.scale
     window = Window(program, folder, environment, scale)
@@ -421,7 +511,9 @@ def main():
                                XDG_RUNTIME_DIR=str(runtime))
             if options.scale != 1:
                 environment["QT_SCALE_FACTOR"] = f"{options.scale:g}"
-            for name, scenario in (("figure", with_figure), ("page", without_figure)):
+            scenarios = (("figure", with_figure), ("page", without_figure),
+                         ("light-and-dark", over_light_and_dark), ("enter", enter_on_the_button))
+            for name, scenario in scenarios:
                 folder = scratch / name
                 folder.mkdir()
                 checker = Checker(options.render, folder, environment, options.scale)
@@ -429,6 +521,7 @@ def main():
                     scenario(options.ortalvin, checker, environment, options.save_window)
                 else:
                     scenario(options.ortalvin, checker, environment)
+            on_a_small_screen(options.ortalvin, scratch, environment, options.scale)
         except Failure as failure:
             print(f"FAIL: {failure}", file=sys.stderr)
             return 1

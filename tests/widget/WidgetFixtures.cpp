@@ -24,6 +24,14 @@ CurrentDirectory::~CurrentDirectory() {
     QDir::setCurrent(previous_);
 }
 
+void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        QFAIL("the window did not become active");
+    }
+}
+
 void addStoredLayoutRows() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("geometry");
@@ -41,6 +49,14 @@ Bitmap stripedFigure(int width, int height) {
             const auto stripe = static_cast<std::uint32_t>((x + y) / 7 % 3);
             figure.setRawPixel(x, y, 0x3060A0u + stripe * 0x401810u);
         }
+    }
+    return figure;
+}
+
+Bitmap plainFigure(int width, int height, std::uint32_t rgb) {
+    Bitmap figure(width, height, PixelFormat::Bits24);
+    for (int y = 0; y < height; ++y) {
+        figure.fillRow(y, 0, width, rgb);
     }
     return figure;
 }

@@ -28,12 +28,18 @@ class CurrentDirectory {
     QTemporaryDir directory_;
 };
 
-// A 24-bit figure of diagonal colour stripes, so that every pixel of it
-// tells whether the window shows it in the right place.
+// Shows the window and makes it the active one, as the user finds it.
+void showActive(QWidget& window);
+
 // The stored layout: each control's name and its logical geometry.
 void addStoredLayoutRows();
 
+// A 24-bit figure of diagonal colour stripes, so that every pixel of it
+// tells whether the window shows it in the right place.
 Bitmap stripedFigure(int width, int height);
+
+// A 24-bit figure of one colour, 0xRRGGBB.
+Bitmap plainFigure(int width, int height, std::uint32_t rgb);
 
 // The figure as a BMP file.
 QByteArray figureBytes(const Bitmap& figure);

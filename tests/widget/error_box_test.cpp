@@ -1,6 +1,7 @@
 #include "BitmapImage.h"
 #include "ErrorBox.h"
 #include "Redraw.h"
+#include "TButton.h"
 #include "TImage.h"
 #include "Unit1.h"
 #include "WidgetFixtures.h"

@@ -43,12 +43,6 @@ QImage shownAt2(QImage picture) {
     return picture;
 }
 
-void showActive(TForm1& form) {
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-}
-
 // The widget as the screen gets it, in device pixels.
 QImage deviceImage(QWidget* widget) {
     QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -1,4 +1,5 @@
 #include "ExpiryModel.h"
+#include "TButton.h"
 #include "TImage.h"
 #include "TRadioGroup.h"
 #include "TSpinEdit.h"
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <cstdlib>
@@ -22,6 +24,7 @@ namespace {
 // What the user does to the window in a table row.
 enum class Action {
     PressButton,   // a click on "Teken Opnieuw"
+    KeyOnButton,   // key `argument` on the focused "Teken Opnieuw"
     ClickItem,     // a click on item `argument` of the radio group
     KeyOnItem,     // key `argument` on the focused radio item
     KeyOnSpinEdit, // key `argument` in the spin edit
@@ -39,6 +42,19 @@ QPoint spinButtonCentre(TSpinEdit* spinEdit, QStyle::SubControl button) {
         .center();
 }
 
+// Enter comes from the keypad, Return from the main block.
+Qt::KeyboardModifiers modifiersOf(int key) {
+    return key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+}
+
+// Where the style draws an item's circle and its text, in the group's pixels.
+QRect subElementOf(const QRadioButton* item, QStyle::SubElement element) {
+    QStyleOptionButton option;
+    option.initFrom(item);
+    option.text = item->text();
+    return item->style()->subElementRect(element, &option, item).translated(item->pos());
+}
+
 void perform(TForm1& form, Action action, int argument) {
     switch (action) {
     case Action::PressButton:
@@ -47,11 +63,16 @@ void perform(TForm1& form, Action action, int argument) {
     case Action::ClickItem:
         QTest::mouseClick(form.RadioGroup1->item(argument), Qt::LeftButton);
         break;
+    case Action::KeyOnButton:
+        form.Button1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(form.Button1, static_cast<Qt::Key>(argument), modifiersOf(argument));
+        break;
     case Action::KeyOnItem:
-        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(argument));
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(argument),
+                        modifiersOf(argument));
         break;
     case Action::KeyOnSpinEdit:
-        QTest::keyClick(form.SpinEdit1, static_cast<Qt::Key>(argument));
+        QTest::keyClick(form.SpinEdit1, static_cast<Qt::Key>(argument), modifiersOf(argument));
         break;
     case Action::ClickSpinUp:
         QTest::mouseClick(form.SpinEdit1, Qt::LeftButton, {},
@@ -86,6 +107,8 @@ class FormTest : public QObject {
     void controlsCarryTheLayoutsTexts_data();
     void controlsCarryTheLayoutsTexts();
     void radioItemsAreTheModelsInOneColumn();
+    void radioItemsSitInsideTheFrameWithRoomToSpare();
+    void labelAndGroupHideTheFigureUnderThem();
     void windowIsNamedAfterTheProgram();
     void tabOrderRunsButtonSpinEditRadioGroup();
 
@@ -103,9 +126,6 @@ class FormTest : public QObject {
     void emptyFigureLeavesTheWindowsBackground();
 
   private:
-    // Shows the window and makes it the active one, as the user finds it.
-    void showActive(TForm1& form);
-
     std::optional<CurrentDirectory> directory_;
 };
 
@@ -115,12 +135,6 @@ void FormTest::init() {
 
 void FormTest::cleanup() {
     directory_.reset();
-}
-
-void FormTest::showActive(TForm1& form) {
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
 void FormTest::controlsSitWhereTheLayoutPutsThem_data() {
@@ -181,6 +195,53 @@ void FormTest::radioItemsAreTheModelsInOneColumn() {
         }
     }
     QCOMPARE(group.itemIndex(), int(Single));
+}
+
+void FormTest::radioItemsSitInsideTheFrameWithRoomToSpare() {
+    TForm1 form;
+    showActive(form);
+    const TRadioGroup& group = *form.RadioGroup1;
+    // The frame's line runs just outside the contents; a gap of a pixel or
+    // more keeps every circle off it.
+    const QRect inside = group.contentsRect().adjusted(1, 1, -1, -1);
+    for (int index = 0; index < group.count(); ++index) {
+        const QRadioButton* item = group.item(index);
+        const QRect circle = subElementOf(item, QStyle::SE_RadioButtonIndicator);
+        // The text's own line, where the style centres it in the item's room.
+        const QRect room = subElementOf(item, QStyle::SE_RadioButtonContents);
+        const QFontMetrics metrics = item->fontMetrics();
+        const QRect text(room.left(), room.center().y() - metrics.height() / 2,
+                         metrics.horizontalAdvance(item->text()), metrics.height());
+        QVERIFY2(inside.contains(circle), qPrintable(item->text()));
+        QVERIFY2(room.contains(text) && inside.contains(text), qPrintable(item->text()));
+        if (index > 0) {
+            const QRadioButton* previous = group.item(index - 1);
+            // Two clear rows of pixels, as an antialiased circle may tint the next.
+            const QRect above = subElementOf(previous, QStyle::SE_RadioButtonIndicator);
+            QCOMPARE_GE(circle.top() - above.bottom() - 1, 2);
+            // Evenly spread: every item one row below the one before.
+            QCOMPARE(item->y() - previous->y(), group.item(1)->y() - group.item(0)->y());
+        }
+    }
+    // What the rows leave over is shared above and below them.
+    const int above = group.item(0)->y() - group.contentsRect().top();
+    const int below =
+        group.contentsRect().bottom() - group.item(group.count() - 1)->geometry().bottom();
+    QVERIFY(std::abs(above - below) <= 1);
+}
+
+void FormTest::labelAndGroupHideTheFigureUnderThem() {
+    // The same window over a light and a dark figure wider than the controls.
+    QList<QImage> shown;
+    for (const std::uint32_t shade : {0xF0F0F0u, 0x101010u}) {
+        writeFigure(plainFigure(640, 400, shade));
+        TForm1 form;
+        showActive(form);
+        shown.append(form.grab().toImage());
+    }
+    for (const QRect box : {QRect(416, 40, 72, 13), QRect(408, 88, 97, 97)}) {
+        QCOMPARE(shown.at(0).copy(box), shown.at(1).copy(box));
+    }
 }
 
 void FormTest::windowIsNamedAfterTheProgram() {
@@ -263,6 +324,12 @@ void FormTest::eachUserEventRedrawsOnceWithTheCurrentValues_data() {
         << 0 << 0 << Action::KeyOnItem << int(Qt::Key_Up) << 30 << 4;
     QTest::newRow("Down wraps round from Kwart cirkel to Calibreren")
         << 0 << 4 << Action::KeyOnItem << int(Qt::Key_Down) << 30 << 0;
+    QTest::newRow("Return on the focused button")
+        << 1 << 2 << Action::KeyOnButton << int(Qt::Key_Return) << 35 << 2;
+    QTest::newRow("keypad Enter on the focused button")
+        << -2 << 4 << Action::KeyOnButton << int(Qt::Key_Enter) << 20 << 4;
+    QTest::newRow("Space on the focused button")
+        << 0 << 1 << Action::KeyOnButton << int(Qt::Key_Space) << 30 << 1;
 }
 
 void FormTest::eachUserEventRedrawsOnceWithTheCurrentValues() {
@@ -301,6 +368,12 @@ void FormTest::otherInputDoesNotRedraw_data() {
     QTest::newRow("Down in the spin edit") << Action::KeyOnSpinEdit << int(Qt::Key_Down) << 25;
     QTest::newRow("the spin edit's up button") << Action::ClickSpinUp << 0 << 35;
     QTest::newRow("the group's caption") << Action::ClickCaption << 0 << 30;
+    QTest::newRow("Return on the selected item") << Action::KeyOnItem << int(Qt::Key_Return) << 30;
+    QTest::newRow("keypad Enter on the selected item")
+        << Action::KeyOnItem << int(Qt::Key_Enter) << 30;
+    QTest::newRow("Return in the spin edit") << Action::KeyOnSpinEdit << int(Qt::Key_Return) << 30;
+    QTest::newRow("keypad Enter in the spin edit")
+        << Action::KeyOnSpinEdit << int(Qt::Key_Enter) << 30;
 }
 
 void FormTest::otherInputDoesNotRedraw() {
