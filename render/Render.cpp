@@ -1,12 +1,14 @@
 #include "Render.h"
 
-#include "Error.h"
+#include "BmpReader.h"
 #include "ErrorText.h"
 #include "Redraw.h"
 #include "RenderOptions.h"
 #include "WriteSurface.h"
 
+#include <exception>
 #include <iostream>
+#include <system_error>
 
 namespace ortalvin {
 
@@ -18,26 +20,30 @@ constexpr int exitUsage = 2;
 
 constexpr const char* programName = "ortalvin-render";
 
-// The figure the window would use, unless one was named.
-std::filesystem::path figureFor(const RenderOptions& options) {
-    if (!options.background) {
-        return defaultFigure;
+// False when no file has that name. The window's redraw passes over a
+// directory, or a name it cannot look up, as if there were no figure; a named
+// figure must load, so these are refused as the reader refuses any other file
+// it cannot open.
+bool namedFigureExists(const std::filesystem::path& figure) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(figure, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return false;
     }
-    // The window treats a missing figure as none; a named one must be there.
-    if (!std::filesystem::exists(*options.background)) {
-        throw std::runtime_error(options.background->string() + ": no such file");
+    if (error || std::filesystem::is_directory(status)) {
+        throw cannotOpenFile(figure);
     }
-    return *options.background;
+    return true;
 }
 
 int render(const RenderOptions& options) {
-    ImageControl Image1(options.pageWidth, options.pageHeight);
-    try {
-        redraw(Image1, options.percent, options.model, figureFor(options));
-    } catch (const Error& error) {
-        std::cerr << programName << ": " << errorBoxText(error.what()) << '\n';
+    // The window treats a missing figure as none; a named one must be there.
+    if (options.background && !namedFigureExists(*options.background)) {
+        std::cerr << programName << ": " << options.background->string() << ": no such file\n";
         return exitFailed;
     }
+    ImageControl Image1(options.pageWidth, options.pageHeight);
+    redraw(Image1, options.percent, options.model, options.background.value_or(defaultFigure));
     const Bitmap* surface = Image1.picture();
     if (surface == nullptr || surface->isEmpty()) {
         std::cerr << programName << ": the figure is empty (0 x 0 pixels); nothing to write\n";
@@ -47,9 +53,7 @@ int render(const RenderOptions& options) {
     return exitWritten;
 }
 
-} // namespace
-
-int runRender(const QStringList& arguments) {
+int run(const QStringList& arguments) {
     ParsedCommandLine parsed;
     try {
         parsed = parseCommandLine(arguments);
@@ -58,16 +62,27 @@ int runRender(const QStringList& arguments) {
         return exitUsage;
     }
     switch (parsed.outcome) {
-    case ParseOutcome::HelpShown: std::cout << parsed.usage; return exitWritten;
+    case ParseOutcome::HelpShown:
+        std::cout << parsed.usage;
+        return exitWritten;
     case ParseOutcome::VersionShown:
         std::cout << programName << ' ' << ORTALVIN_VERSION << '\n';
         return exitWritten;
-    case ParseOutcome::Render: break;
+    case ParseOutcome::Render:
+        break;
     }
+    return render(parsed.options);
+}
+
+} // namespace
+
+int runRender(const QStringList& arguments) {
+    // Every failure past bad usage ends here, running out of memory included,
+    // and is told in the words and form of the window's error box.
     try {
-        return render(parsed.options);
-    } catch (const std::runtime_error& error) {
-        std::cerr << programName << ": " << error.what() << '\n';
+        return run(arguments);
+    } catch (const std::exception& error) {
+        std::cerr << programName << ": " << errorBoxText(userMessage(error)) << '\n';
         return exitFailed;
     }
 }

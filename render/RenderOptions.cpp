@@ -1,17 +1,15 @@
 #include "RenderOptions.h"
 
+#include "BmpReader.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
-
 #include <array>
 #include <utility>
 
 namespace ortalvin {
 
 namespace {
-
-constexpr std::int32_t maxPageSide = 16384;
-constexpr std::int64_t maxPagePixels = std::int64_t{1} << 26;
 
 constexpr std::array<std::pair<const char*, ExpiryModel>, 5> modelNames{{
     {"calibrate", Calibrate},
@@ -28,7 +26,7 @@ ExpiryModel parseModel(const QString& name) {
         }
     }
     throw std::invalid_argument("unknown model '" + name.toStdString() +
-                     "' (calibrate, single, uniform, linear or quarter-circle)");
+                                "' (calibrate, single, uniform, linear or quarter-circle)");
 }
 
 std::int32_t parsePercent(const QString& text) {
@@ -36,7 +34,7 @@ std::int32_t parsePercent(const QString& text) {
     const int percent = text.toInt(&isNumber);
     if (!isNumber || percent < 1 || percent > 100) {
         throw std::invalid_argument("the percent must be a whole number from 1 to 100, not '" +
-                         text.toStdString() + "'");
+                                    text.toStdString() + "'");
     }
     return percent;
 }
@@ -44,16 +42,18 @@ std::int32_t parsePercent(const QString& text) {
 std::pair<std::int32_t, std::int32_t> parseSize(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
     const auto match = pattern.match(text);
-    const std::string problem = "the size must be WIDTHxHEIGHT in pixels, each 1.." +
-                                std::to_string(maxPageSide) + ", not '" +
+    // The white page is held to the largest figure the reader takes.
+    const std::string problem = "the size must be WIDTHxHEIGHT in pixels, each side 1.." +
+                                std::to_string(maxBitmapSide) + " and at most " +
+                                std::to_string(maxBitmapPixels) + " pixels in all, not '" +
                                 text.toStdString() + "'";
     if (!match.hasMatch()) {
         throw std::invalid_argument(problem);
     }
     const int width = match.captured(1).toInt();
     const int height = match.captured(2).toInt();
-    if (width < 1 || height < 1 || width > maxPageSide || height > maxPageSide ||
-        std::int64_t{width} * height > maxPagePixels) {
+    if (width < 1 || height < 1 || width > maxBitmapSide || height > maxBitmapSide ||
+        std::int64_t{width} * height > maxBitmapPixels) {
         throw std::invalid_argument(problem);
     }
     return {width, height};
@@ -66,8 +66,8 @@ OutputFormat parseOutputFormat(const QString& output) {
     if (output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
         return OutputFormat::Bmp;
     }
-    throw std::invalid_argument("the output must be a .png or .bmp file, not '" + output.toStdString() +
-                     "'");
+    throw std::invalid_argument("the output must be a .png or .bmp file, not '" +
+                                output.toStdString() + "'");
 }
 
 } // namespace

@@ -17,8 +17,6 @@ namespace ortalvin {
 
 namespace {
 
-constexpr std::int64_t kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 // Headers, masks, a full colour table and 2^26 padded 32-bit pixels take a
 // little over 256 MiB; the rest leaves room for a gap before the pixel data.
 constexpr std::size_t kMaxFileBytes = std::size_t{300} << 20;
@@ -148,13 +146,13 @@ void checkValid(const InfoHeader& header) {
 
 void checkSize(const InfoHeader& header) {
     const std::int64_t rows = header.height < 0 ? -header.height : header.height;
-    if (header.width > kMaxSide) {
+    if (header.width > maxBitmapSide) {
         throw Error(kTooLarge);
     }
-    if (rows > kMaxSide) {
+    if (rows > maxBitmapSide) {
         throw Error(kTooLarge);
     }
-    if (header.width * rows > kMaxPixels) {
+    if (header.width * rows > maxBitmapPixels) {
         throw Error(kTooLarge);
     }
 }
@@ -365,10 +363,6 @@ Bitmap parse(std::span<const std::uint8_t> bytes) {
     return bitmap;
 }
 
-Error cannotOpen(const std::filesystem::path& path) {
-    return Error("Cannot open file " + path.string());
-}
-
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -386,22 +380,22 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
     struct stat info {};
     // Checking the type before opening keeps open() from waiting on a FIFO.
     if (::stat(path.c_str(), &info) != 0) {
-        throw cannotOpen(path);
+        throw cannotOpenFile(path);
     }
     if (!S_ISREG(info.st_mode)) {
-        throw cannotOpen(path);
+        throw cannotOpenFile(path);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        throw cannotOpen(path);
+        throw cannotOpenFile(path);
     }
     const FileDescriptor file(fd);
     // The name may have been given to another file between the two checks.
     if (::fstat(file.get(), &info) != 0) {
-        throw cannotOpen(path);
+        throw cannotOpenFile(path);
     }
     if (!S_ISREG(info.st_mode)) {
-        throw cannotOpen(path);
+        throw cannotOpenFile(path);
     }
 
     std::vector<std::uint8_t> bytes;
@@ -419,7 +413,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
             continue;
         }
         if (got < 0) {
-            throw cannotOpen(path);
+            throw cannotOpenFile(path);
         }
         bytes.resize(done + static_cast<std::size_t>(got));
         if (got == 0) {
@@ -451,6 +445,10 @@ Bitmap readBmp(std::span<const std::uint8_t> bytes) {
 Bitmap loadBmpFile(const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = readWholeFile(path);
     return readBmp(bytes);
+}
+
+Error cannotOpenFile(const std::filesystem::path& path) {
+    return Error("Cannot open file " + path.string());
 }
 
 } // namespace ortalvin

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "Error.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 
 namespace ortalvin {
+
+// The largest figure the reader takes, judged from the header before anything
+// is allocated: each side at most the largest window an X11 server makes, and
+// 2^26 pixels in all. The companion tool holds its white page to the same.
+inline constexpr std::int32_t maxBitmapSide = 32767;
+inline constexpr std::int64_t maxBitmapPixels = std::int64_t{1} << 26;
 
 // Builds a picture from the bytes of a whole BMP file. Throws Error with the
 // user-facing message ("Bitmap image is not valid", "Stream read error",
@@ -16,5 +23,8 @@ Bitmap readBmp(std::span<const std::uint8_t> bytes);
 // Reads the file completely, then parses it; the file is only read. A file
 // that exists but cannot be read throws "Cannot open file " + the name as given.
 Bitmap loadBmpFile(const std::filesystem::path& path);
+
+// The error loadBmpFile throws for a file it cannot open or read.
+Error cannotOpenFile(const std::filesystem::path& path);
 
 } // namespace ortalvin

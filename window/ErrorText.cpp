@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 namespace ortalvin {
 
@@ -11,6 +12,13 @@ std::string errorBoxText(std::string_view message) {
         text += '.';
     }
     return text;
+}
+
+std::string userMessage(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return "Out of memory";
+    }
+    return error.what();
 }
 
 std::string programTitle(std::string_view programPath) {

@@ -128,7 +128,7 @@ void TForm1::redrawAndShow() {
     try {
         redrawImage();
     } catch (const std::exception& error) {
-        ortalvin::showErrorBox(this, error.what(), ortalvin::programFile());
+        ortalvin::showErrorBox(this, ortalvin::userMessage(error), ortalvin::programFile());
     }
 }
 

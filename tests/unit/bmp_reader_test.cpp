@@ -1,7 +1,7 @@
 #include "BmpBytes.h"
-#include "CaseNames.h"
 #include "BmpCorpus.h"
 #include "BmpReader.h"
+#include "CaseNames.h"
 #include "Error.h"
 #include "FuzzOne.h"
 #include "TestFiles.h"
@@ -137,6 +137,26 @@ Bitmap indexed8(const Rows& rows, std::vector<Color> table) {
                            static_cast<std::int32_t>(rows.size()), PixelFormat::Indexed8,
                            std::move(table)),
                     rows);
+}
+
+// The raw values of an indexed picture as a file stores them: the bottom row
+// first, the most significant bits first, each row padded to 4 bytes.
+Bytes storedRows(const Bitmap& bitmap) {
+    const auto bits = static_cast<std::size_t>(bitsPerPixel(bitmap.format()));
+    const auto width = static_cast<std::size_t>(bitmap.width());
+    const auto height = static_cast<std::size_t>(bitmap.height());
+    const std::size_t rowBytes = (width * bits + 31) / 32 * 4;
+    Bytes out(rowBytes * height, 0);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t start = (height - 1 - y) * rowBytes;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t raw =
+                bitmap.rawPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+            const std::size_t bit = x * bits;
+            out[start + bit / 8] |= static_cast<std::uint8_t>(raw << (8 - bits - bit % 8));
+        }
+    }
+    return out;
 }
 
 std::string messageOf(const Bytes& bytes) {
@@ -489,18 +509,18 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
         {"OS/2 Huffman coding, code 3 in the two-part header",
          BmpFixture{.headerSize = 64, .bits = 16, .compression = 3}.bytes(), kNotValid},
         {"RLE with rows top-down", BmpFixture{.height = -1, .compression = 1}.bytes(), kNotValid},
-        {"a width over 16384", BmpFixture{.width = 16385}.bytes(), kTooLarge},
-        {"a height over 16384", BmpFixture{.height = 16385}.bytes(), kTooLarge},
-        {"a top-down height over 16384", BmpFixture{.height = -16385}.bytes(), kTooLarge},
-        {"a side over 16384 in the core header",
-         BmpFixture{.headerSize = 12, .width = 16385}.bytes(), kTooLarge},
+        {"a width over 32767", BmpFixture{.width = 32768}.bytes(), kTooLarge},
+        {"a height over 32767", BmpFixture{.height = 32768}.bytes(), kTooLarge},
+        {"a top-down height over 32767", BmpFixture{.height = -32768}.bytes(), kTooLarge},
+        {"a side over 32767 in the core header",
+         BmpFixture{.headerSize = 12, .width = 32768}.bytes(), kTooLarge},
         {"more than 2^26 pixels", BmpFixture{.width = 16384, .height = 4097}.bytes(), kTooLarge},
         {"2^26 pixels pass the size check and then lack their data",
          BmpFixture{.width = 16384, .height = 4096, .bits = 24}.bytes(), kReadError},
-        {"not valid is judged before too large", BmpFixture{.width = 0, .height = 20000}.bytes(),
+        {"not valid is judged before too large", BmpFixture{.width = 0, .height = 40000}.bytes(),
          kNotValid},
         {"too large is judged before a missing table",
-         truncated(BmpFixture{.width = 20000, .bits = 1}.bytes(), 54), kTooLarge},
+         truncated(BmpFixture{.width = 40000, .bits = 1}.bytes(), 54), kTooLarge},
         {"bitfields masks cut by the end of the file",
          truncated(
              BmpFixture{.bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}}.bytes(),
@@ -521,6 +541,63 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.description);
         EXPECT_EQ(messageOf(c.bytes), c.message);
+    }
+}
+
+struct SizeCase {
+    std::string description;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bits;
+};
+
+// Each side may reach the largest window an X11 server makes. The far ends
+// of the rows carry their own values, so a row laid out at the wrong width
+// shows.
+TEST(BmpReader, LoadsFiguresUpToTheLargestSide) {
+    const std::vector<SizeCase> cases = {
+        {"20000 x 2 at 8 bits", 20000, 2, 8},
+        {"32767 x 2 at 8 bits", 32767, 2, 8},
+        {"32767 x 2 at 1 bit", 32767, 2, 1},
+        {"2 x 32767 at 8 bits", 2, 32767, 8},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        const PixelFormat format = c.bits == 1 ? PixelFormat::Indexed1 : PixelFormat::Indexed8;
+        Bitmap expected(c.width, c.height, format, grays(2));
+        expected.setRawPixel(c.width - 1, 0, 1);
+        expected.setRawPixel(0, c.height - 1, 1);
+        EXPECT_EQ(readBmp(BmpFixture{.width = c.width,
+                                     .height = c.height,
+                                     .bits = c.bits,
+                                     .colorsUsed = 2,
+                                     .table = grays(2),
+                                     .pixels = storedRows(expected)}
+                              .bytes()),
+                  expected);
+    }
+}
+
+// The file ends right after the info header: a size judged any later than
+// the header would find the colour table or the pixels missing first, and
+// nothing is allocated before that.
+TEST(BmpReader, RefusesFiguresTooLargeFromTheHeaderAlone) {
+    const std::vector<SizeCase> cases = {
+        {"32768 wide", 32768, 2, 8},
+        {"32768 high", 2, 32768, 8},
+        {"32768 high, stored top-down", 2, -32768, 8},
+        {"2^26 + 1 pixels, 8321 x 8065", 8321, 8065, 8},
+        {"2^26 + 8192 pixels, 8193 x 8192", 8193, 8192, 32},
+        {"2^26 + 1 pixels run-length coded", 8321, 8065, 4},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        const Bytes file = BmpFixture{.width = c.width,
+                                      .height = c.height,
+                                      .bits = c.bits,
+                                      .compression = c.bits == 4 ? 2u : 0u}
+                               .bytes();
+        EXPECT_EQ(messageOf(truncated(file, 54)), kTooLarge);
     }
 }
 
@@ -580,7 +657,7 @@ TEST(BmpCorpus, MalformedFilesLoadOrGiveAMessage) {
     for (const std::filesystem::path& path : files) {
         SCOPED_TRACE(path.filename().string());
         const Bytes bytes = test::readBytes(path);
-        EXPECT_NO_THROW(fuzzOne(bytes));
+        EXPECT_NO_THROW(fuzzOne(fuzzInput(0.30, Uniform, bytes)));
         try {
             readBmp(bytes);
         } catch (const Error&) {

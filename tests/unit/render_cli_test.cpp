@@ -1,17 +1,20 @@
-#include "CaseNames.h"
 #include "BmpBytes.h"
 #include "BmpReader.h"
 #include "BmpWriter.h"
+#include "CaseNames.h"
 #include "Redraw.h"
 #include "TestFiles.h"
 
 #include <QImage>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ortalvin {
 namespace {
@@ -35,10 +38,11 @@ std::string contentsOf(const std::filesystem::path& file) {
     return text.str();
 }
 
-// Runs the companion tool in the current directory.
-ToolRun render(const std::string& arguments) {
+// Runs the companion tool in the current directory, after `wrapper`, a
+// command that starts it in some other way.
+ToolRun render(const std::string& arguments, const std::string& wrapper = "") {
     const std::string command =
-        std::string(ORTALVIN_RENDER) + ' ' + arguments + " >stdout.txt 2>stderr.txt";
+        wrapper + ORTALVIN_RENDER + ' ' + arguments + " >stdout.txt 2>stderr.txt";
     const int result = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
@@ -58,8 +62,8 @@ Bitmap redrawn(ExpiryModel model, int percent, const std::filesystem::path& figu
 }
 
 std::vector<std::uint32_t> pngPixels(const std::filesystem::path& file) {
-    const QImage image = QImage(QString::fromStdString(file.string()))
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
@@ -102,8 +106,7 @@ TEST_P(RenderMatchesRedraw, onTheWhitePageAndOnAFigure) {
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, RenderMatchesRedraw,
                          testing::Values(ModelCase{"calibrate", Calibrate},
-                                         ModelCase{"single", Single},
-                                         ModelCase{"uniform", Uniform},
+                                         ModelCase{"single", Single}, ModelCase{"uniform", Uniform},
                                          ModelCase{"linear", Linear},
                                          ModelCase{"quarter-circle", QuarterCircle}),
                          [](const auto& info) { return std::to_string(info.index); });
@@ -135,6 +138,8 @@ TEST(RenderTool, pageSizeOption) {
     TemporaryDirectory directory;
     ASSERT_EQ(render("--size 770x642 big.png").status, 0);
     EXPECT_EQ(pngPixels("big.png"), rgb32Pixels(redrawn(Single, 30, "absent.bmp", {770, 642})));
+    ASSERT_EQ(render("--size 32767x2 wide.png").status, 0);
+    EXPECT_EQ(pngPixels("wide.png"), rgb32Pixels(redrawn(Single, 30, "absent.bmp", {32767, 2})));
 }
 
 struct UsageCase {
@@ -165,7 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"twoOutputs", "a.png b.png", "only one OUTPUT"},
                     UsageCase{"unknownOption", "--colour red out.png", "colour"},
                     UsageCase{"badSize", "--size 0x10 out.png", "WIDTHxHEIGHT"},
-                    UsageCase{"hugeSize", "--size 16385x2 out.png", "WIDTHxHEIGHT"}),
+                    UsageCase{"hugeSize", "--size 32768x1 out.png",
+                              "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and "
+                              "at most 67108864 pixels in all, not '32768x1'"},
+                    UsageCase{"tallSize", "--size 1x32768 out.png", "not '1x32768'"},
+                    UsageCase{"tooManyPixels", "--size 8193x8192 out.png",
+                              "at most 67108864 pixels in all, not '8193x8192'"}),
     [](const auto& info) { return info.param.name; });
 
 struct FailureCase {
@@ -196,6 +206,117 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid floating point operation."},
         FailureCase{"unwritableOutput", encodeBmp(Bitmap(100, 100, PixelFormat::Bits24)),
                     "no-such-folder/out.png", "no-such-folder/out.png"}),
+    [](const auto& info) { return info.param.name; });
+
+// Root reads any file whatever its mode, so the tool is run as nobody then.
+const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Enough for the tool to start, not for a page of 2^26 pixels of 4 bytes.
+constexpr std::size_t addressSpaceLimit = std::size_t{160} << 20;
+
+// AddressSanitizer reserves terabytes of address space for its shadow memory
+// as the program starts, so it cannot run under a limit on its address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool builtWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool builtWithAddressSanitizer = true;
+#else
+constexpr bool builtWithAddressSanitizer = false;
+#endif
+#else
+constexpr bool builtWithAddressSanitizer = false;
+#endif
+
+enum class Runner { AsIs, Unprivileged, ShortOfMemory };
+
+struct RefusalCase {
+    const char* name;
+    std::function<void()> setUp; // in the current directory
+    const char* arguments;
+    Runner runner;
+    const char* errors; // the whole of standard error
+};
+
+class RenderRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RenderRefusal, exitsWithStatus1TheMessageAndNoOutput) {
+    const RefusalCase& row = GetParam();
+    TemporaryDirectory directory;
+    row.setUp();
+    ASSERT_FALSE(HasFatalFailure());
+    // A figure that blocked the reader would otherwise hang the test.
+    std::string wrapper = "timeout 60 ";
+    if (row.runner == Runner::Unprivileged && ::geteuid() == 0) {
+        // Nobody may enter the directory and could write the output there.
+        std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
+        if (std::system((asNobody + "test -x .").c_str()) != 0) {
+            GTEST_SKIP() << "cannot run as nobody in " << directory.path()
+                         << ", and root reads any file";
+        }
+        wrapper += asNobody;
+    }
+    if (row.runner == Runner::ShortOfMemory) {
+        if (builtWithAddressSanitizer) {
+            GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
+        }
+        wrapper = "prlimit --as=" + std::to_string(addressSpaceLimit) + " -- " + wrapper;
+    }
+    const ToolRun run = render(row.arguments, wrapper);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, row.errors);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
+    // Lets everything made unreachable be removed again.
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+    }
+}
+
+void makeSocket(const char* name) {
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string(name).copy(address.sun_path, sizeof(address.sun_path) - 1);
+    // The socket file stays when the socket is closed.
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(socketFd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderTool, RenderRefusal,
+    testing::Values(
+        RefusalCase{"missingFile", [] {}, "-b missing.bmp out.png", Runner::AsIs,
+                    "ortalvin-render: missing.bmp: no such file\n"},
+        RefusalCase{"directory", [] { std::filesystem::create_directory("figure.bmp"); },
+                    "-b figure.bmp out.png", Runner::AsIs,
+                    "ortalvin-render: Cannot open file figure.bmp.\n"},
+        RefusalCase{"fifo", [] { ASSERT_EQ(::mkfifo("fifo.bmp", 0600), 0); }, "-b fifo.bmp out.png",
+                    Runner::AsIs, "ortalvin-render: Cannot open file fifo.bmp.\n"},
+        RefusalCase{"socket", [] { makeSocket("socket.bmp"); }, "-b socket.bmp out.png",
+                    Runner::AsIs, "ortalvin-render: Cannot open file socket.bmp.\n"},
+        RefusalCase{"device", [] {}, "-b /dev/null out.png", Runner::AsIs,
+                    "ortalvin-render: Cannot open file /dev/null.\n"},
+        RefusalCase{"unreadableFile",
+                    [] {
+                        writeBytes("locked.bmp", encodeBmp(Bitmap(10, 10, PixelFormat::Bits24)));
+                        std::filesystem::permissions("locked.bmp", std::filesystem::perms::none);
+                    },
+                    "-b locked.bmp out.png", Runner::Unprivileged,
+                    "ortalvin-render: Cannot open file locked.bmp.\n"},
+        RefusalCase{"fileInASealedDirectory",
+                    [] {
+                        std::filesystem::create_directory("sealed");
+                        writeBytes("sealed/figure.bmp",
+                                   encodeBmp(Bitmap(10, 10, PixelFormat::Bits24)));
+                        std::filesystem::permissions("sealed", std::filesystem::perms::none);
+                    },
+                    "-b sealed/figure.bmp out.png", Runner::Unprivileged,
+                    "ortalvin-render: Cannot open file sealed/figure.bmp.\n"},
+        RefusalCase{"outOfMemory", [] {}, "--size 8192x8192 out.png", Runner::ShortOfMemory,
+                    "ortalvin-render: Out of memory.\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RenderTool, helpAndVersion) {

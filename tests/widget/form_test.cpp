@@ -405,6 +405,8 @@ void FormTest::figureLoadedLaterRefitsTheWindow_data() {
     QTest::newRow("a large figure") << QSize() << QSize(640, 480) << QSize(640, 480);
     QTest::newRow("a smaller figure after a large one")
         << QSize(640, 480) << QSize(320, 240) << QSize(505, 240);
+    QTest::newRow("a figure 20000 wide and 2 high")
+        << QSize() << QSize(20000, 2) << QSize(20000, 185);
 }
 
 void FormTest::figureLoadedLaterRefitsTheWindow() {
