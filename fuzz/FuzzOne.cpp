@@ -4,15 +4,38 @@
 #include "Error.h"
 #include "PlotCurve.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 namespace ortalvin {
 
-void fuzzOne(std::span<const std::uint8_t> bytes) {
+static_assert(std::endian::native == std::endian::little,
+              "the expiry time's bytes are those of a little-endian double");
+
+void fuzzOne(std::span<const std::uint8_t> input) {
+    if (input.size() < fuzzParameterSize) {
+        return;
+    }
+    double expiryTime = 0;
+    std::memcpy(&expiryTime, input.data(), sizeof expiryTime);
+    // Signed, so that indices below Calibrate are tried as well as above.
+    const auto model = static_cast<ExpiryModel>(static_cast<std::int8_t>(input[8]));
     try {
-        Bitmap figure = readBmp(bytes);
+        Bitmap figure = readBmp(input.subspan(fuzzParameterSize));
         Canvas canvas(figure);
-        plotCurve(canvas, {figure.width(), figure.height()}, Uniform, 0.30);
+        plotCurve(canvas, {figure.width(), figure.height()}, model, expiryTime);
     } catch (const Error&) {
     }
+}
+
+std::vector<std::uint8_t> fuzzInput(double expiryTime, ExpiryModel model,
+                                    std::span<const std::uint8_t> figure) {
+    const auto expiryBytes = std::bit_cast<std::array<std::uint8_t, sizeof expiryTime>>(expiryTime);
+    std::vector<std::uint8_t> input(expiryBytes.begin(), expiryBytes.end());
+    input.push_back(static_cast<std::uint8_t>(model));
+    input.insert(input.end(), figure.begin(), figure.end());
+    return input;
 }
 
 } // namespace ortalvin

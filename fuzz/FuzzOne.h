@@ -1,12 +1,27 @@
 #pragma once
 
+#include "ExpiryModel.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace ortalvin {
 
-// Reads the bytes as a figure and, when that works, plots on it as a redraw
-// would. Refusals are fine; a crash, a sanitizer report or a hang is not.
-void fuzzOne(std::span<const std::uint8_t> bytes);
+// An input is the plot's parameters, then the figure: the expiry time τ as
+// the 8 bytes of a little-endian double (any bit pattern, NaN and infinities
+// too), one byte whose signed value is the model index, then the BMP bytes.
+inline constexpr std::size_t fuzzParameterSize = 9;
+
+// Reads the figure and, when that works, plots on it as a redraw would.
+// Refusals and floating-point errors are fine; a crash, a sanitizer report,
+// a hang or any other exception is not. Inputs too short for the parameters
+// are skipped.
+void fuzzOne(std::span<const std::uint8_t> input);
+
+// The input that plots the model for the expiry time on the figure.
+std::vector<std::uint8_t> fuzzInput(double expiryTime, ExpiryModel model,
+                                    std::span<const std::uint8_t> figure);
 
 } // namespace ortalvin

@@ -1,5 +1,8 @@
 #include "ExpiryModel.h"
 
+#include "Error.h"
+#include "FloatingPoint.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -7,20 +10,22 @@ namespace ortalvin {
 
 // Every expression below is evaluated in long double and rounded to double
 // exactly where the result is held; the order of operations is part of the
-// result, as it decides the last pixel in rare cases.
+// result, as it decides the last pixel in rare cases. τ_i reaches up to
+// 58τ/30, so a τ near the top of the double range overflows where it is held.
 
 namespace {
 
 constexpr long double pi = std::numbers::pi_v<long double>;
 
 ExpiryComponent uniformComponent(std::int32_t i, double expiryTime) {
-    const double expiry = static_cast<long double>(i) * expiryTime / componentCount;
+    const double expiry = heldAsDouble(static_cast<long double>(i) * expiryTime / componentCount);
     const double weight = 1.0L / componentCount;
     return {expiry, weight};
 }
 
 ExpiryComponent linearComponent(std::int32_t i, double expiryTime) {
-    const double expiry = static_cast<long double>(2 * i) * expiryTime / componentCount;
+    const double expiry =
+        heldAsDouble(static_cast<long double>(2 * i) * expiryTime / componentCount);
     const double weight =
         (1.0L - static_cast<long double>(i) / componentCount) * 2 / componentCount;
     return {expiry, weight};
@@ -28,17 +33,23 @@ ExpiryComponent linearComponent(std::int32_t i, double expiryTime) {
 
 ExpiryComponent quarterCircleComponent(std::int32_t i, double expiryTime) {
     const double expiry =
-        static_cast<long double>(4 * i) * expiryTime / (componentCount * pi);
+        heldAsDouble(static_cast<long double>(4 * i) * expiryTime / (componentCount * pi));
     const long double q = pi * expiry / (4 * static_cast<long double>(expiryTime));
     const double oneMinusQSquared = 1.0L - q * q;
-    const double weight = std::sqrt(static_cast<long double>(oneMinusQSquared)) * 4 /
-                          (componentCount * pi);
+    // A subnormal τ rounds τ_i so coarsely that q can pass 1, and a negative
+    // number has no square root.
+    if (oneMinusQSquared < 0) [[unlikely]] {
+        throw Error(invalidOperationMessage);
+    }
+    const double weight =
+        std::sqrt(static_cast<long double>(oneMinusQSquared)) * 4 / (componentCount * pi);
     return {expiry, weight};
 }
 
 } // namespace
 
 std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
+    checkExpiryTime(expiryTime);
     std::vector<ExpiryComponent> components;
     switch (model) {
     case Uniform:
@@ -56,7 +67,8 @@ std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTi
             components.push_back(quarterCircleComponent(i, expiryTime));
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return components;
 }
@@ -64,20 +76,28 @@ std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTi
 double componentSum(const std::vector<ExpiryComponent>& components, double t) {
     double a = 0.0;
     for (const ExpiryComponent& component : components) {
-        a = a + (1.0L - std::exp(-static_cast<long double>(t) / component.expiry)) *
-                    component.weight;
+        // τ_i of a subnormal τ can round to zero.
+        checkDivisor(t, component.expiry);
+        // Before the start (t < 0) the exponentials grow past any double.
+        a = heldAsDouble(a + (1.0L - std::exp(-static_cast<long double>(t) / component.expiry)) *
+                                 component.weight);
     }
     return a;
 }
 
 double curveValue(ExpiryModel model, double t, double expiryTime) {
+    checkExpiryTime(expiryTime);
     switch (model) {
-    case Calibrate: return t;
-    case Single: return 1.0L - std::exp(-static_cast<long double>(t) / expiryTime);
+    case Calibrate:
+        return t;
+    case Single:
+        return heldAsDouble(1.0L - std::exp(-static_cast<long double>(t) / expiryTime));
     case Uniform:
     case Linear:
-    case QuarterCircle: return componentSum(expiryComponents(model, expiryTime), t);
-    default: return 0.0;
+    case QuarterCircle:
+        return componentSum(expiryComponents(model, expiryTime), t);
+    default:
+        return 0.0;
     }
 }
 

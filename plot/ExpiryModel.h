@@ -31,6 +31,11 @@ struct ExpiryComponent {
     double weight = 0;
 };
 
+// The models take a finite expiry time τ > 0 only; any other throws
+// "Invalid floating point operation". So does a subnormal τ that rounds a
+// quarter circle's τ_i up until 1 − q² < 0. A τ_i, or an a(t) before the
+// start (t < 0), too large for a double throws "Floating point overflow".
+
 // The components of Uniform, Linear and QuarterCircle in increasing i; none
 // for the other models.
 std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime);
@@ -39,6 +44,8 @@ std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTi
 double curveValue(ExpiryModel model, double t, double expiryTime);
 
 // a(t) of a distributed model from its components, computed once per plot.
+// A component whose τ_i rounded to zero throws: "Invalid floating point
+// operation" at t = 0, "Floating point division by zero" elsewhere.
 double componentSum(const std::vector<ExpiryComponent>& components, double t);
 
 } // namespace ortalvin

@@ -1,8 +1,10 @@
 #include "PlotCurve.h"
 
 #include "Error.h"
+#include "FloatingPoint.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ortalvin {
 
@@ -14,17 +16,29 @@ constexpr std::int32_t marginTop = 25;
 constexpr std::int32_t marginBottom = 67;
 constexpr long double barScale = 3;
 
+// A whole number as a pixel coordinate. NaN has none, and converting a value
+// beyond int32 is undefined rather than wrapping.
+std::int32_t pixelCoordinate(long double whole) {
+    if (std::isnan(whole)) [[unlikely]] {
+        throw Error(invalidOperationMessage);
+    }
+    if (whole < std::numeric_limits<std::int32_t>::min() ||
+        whole > std::numeric_limits<std::int32_t>::max()) [[unlikely]] {
+        throw Error(overflowMessage);
+    }
+    return static_cast<std::int32_t>(whole);
+}
+
 // A height drawn from a fraction of a span: the fraction is dropped towards
-// zero, which moves a fractional height towards the frame's bottom edge.
+// zero, which moves a fractional height towards the frame's bottom edge. The
+// sum is exact for every result inside int32.
 std::int32_t truncatedOffset(std::int32_t span, long double fraction, std::int32_t origin) {
-    return static_cast<std::int32_t>(
-        static_cast<std::int64_t>(std::trunc(static_cast<long double>(span) * fraction)) +
-        origin);
+    return pixelCoordinate(std::trunc(static_cast<long double>(span) * fraction) + origin);
 }
 
 // Nearest integer, an exact half going to the even neighbour.
 std::int32_t roundedToEven(double value) {
-    return static_cast<std::int32_t>(std::nearbyint(value));
+    return pixelCoordinate(std::nearbyint(value));
 }
 
 void drawCurve(Canvas& canvas, const Frame& frame, ExpiryModel model, double expiryTime) {
@@ -34,8 +48,8 @@ void drawCurve(Canvas& canvas, const Frame& frame, ExpiryModel model, double exp
     for (std::int32_t c = frame.frameLeft; c <= frame.frameRight; ++c) {
         const double t =
             static_cast<long double>(c - frame.frameLeft) / static_cast<long double>(width);
-        const double a = components.empty() ? curveValue(model, t, expiryTime)
-                                            : componentSum(components, t);
+        const double a =
+            components.empty() ? curveValue(model, t, expiryTime) : componentSum(components, t);
         canvas.lineTo(c, truncatedOffset(height, a, frame.frameBottom));
     }
 }
@@ -47,18 +61,19 @@ void drawConstructionLines(Canvas& canvas, const Frame& frame, double expiryTime
     canvas.lineTo(g, frame.frameTop);
 
     const double h = 1.0L - std::exp(-1.0L);
-    const std::int32_t r = truncatedOffset(frame.frameTop - frame.frameBottom, h, frame.frameBottom);
+    const std::int32_t r =
+        truncatedOffset(frame.frameTop - frame.frameBottom, h, frame.frameBottom);
     canvas.moveTo(frame.frameLeft, r);
     canvas.lineTo(g, r);
     canvas.lineTo(g, frame.frameTop);
 }
 
-void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model,
-                       double expiryTime) {
+void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model, double expiryTime) {
+    const std::int32_t width = frame.frameRight - frame.frameLeft;
     for (const ExpiryComponent& component : expiryComponents(model, expiryTime)) {
+        // A τ_i near the top of the double range puts the column past it.
         const double x =
-            static_cast<long double>(frame.frameRight - frame.frameLeft) * component.expiry +
-            frame.frameLeft;
+            heldAsDouble(static_cast<long double>(width) * component.expiry + frame.frameLeft);
         const double y = static_cast<long double>(frame.frameBottom - frame.frameTop) *
                              component.weight * barScale +
                          frame.frameTop;
@@ -80,17 +95,24 @@ void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double ex
     canvas.pen.color = clRed;
     // The first column's t would be 0/0.
     if (frame.frameRight == frame.frameLeft) {
-        throw Error("Invalid floating point operation");
+        throw Error(invalidOperationMessage);
     }
+    // Refused before the first line, like the frame above.
+    checkExpiryTime(expiryTime);
     drawCurve(canvas, frame, model, expiryTime);
 
     canvas.pen.color = clGray;
     switch (model) {
-    case Single: drawConstructionLines(canvas, frame, expiryTime); break;
+    case Single:
+        drawConstructionLines(canvas, frame, expiryTime);
+        break;
     case Uniform:
     case Linear:
-    case QuarterCircle: drawComponentBars(canvas, frame, model, expiryTime); break;
-    default: break;
+    case QuarterCircle:
+        drawComponentBars(canvas, frame, model, expiryTime);
+        break;
+    default:
+        break;
     }
 }
 

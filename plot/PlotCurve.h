@@ -26,8 +26,11 @@ struct Frame {
 Frame frameFor(SurfaceSize surface);
 
 // Draws the red curve of the model across the frame, then its gray
-// construction lines or component bars. A frame of zero width throws
-// "Invalid floating point operation" before anything is drawn.
+// construction lines or component bars. A frame of zero width, or an expiry
+// time that is not finite and positive, throws "Invalid floating point
+// operation" before anything is drawn. A value too large for a double or for
+// a pixel coordinate throws "Floating point overflow" where it arises, after
+// what was drawn before it.
 void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime);
 
 } // namespace ortalvin

@@ -1,11 +1,14 @@
 #include "CaseNames.h"
+#include "Error.h"
 #include "ExpiryModel.h"
-
-#include <gtest/gtest.h>
 
 #include <cfenv>
 #include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
+#include <string>
 
 namespace ortalvin {
 namespace {
@@ -48,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ComponentsCase{"uniform", Uniform, 30, {0.01, 1.0 / 30}, {0.30, 1.0 / 30}, 1.0},
         ComponentsCase{"linear", Linear, 29, {0.02, 0.064444}, {0.58, 0.002222}, 29.0 / 30},
-        ComponentsCase{"quarterCircle", QuarterCircle, 29, {0.012732, 0.042418},
-                       {0.369239, 0.010867}, 0.9765},
+        ComponentsCase{
+            "quarterCircle", QuarterCircle, 29, {0.012732, 0.042418}, {0.369239, 0.010867}, 0.9765},
         ComponentsCase{"calibrate", Calibrate, 0, {}, {}, 0.0},
         ComponentsCase{"single", Single, 0, {}, {}, 0.0},
         ComponentsCase{"unknownIndex", static_cast<ExpiryModel>(7), 0, {}, {}, 0.0}),
@@ -102,6 +105,111 @@ TEST(CurveValue, steepestExponentRaisesNoFloatingPointError) {
     const double a = curveValue(Uniform, 1.0, 0.05);
     EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
     EXPECT_TRUE(std::isfinite(a));
+}
+
+constexpr const char* invalidOperation = "Invalid floating point operation";
+constexpr const char* divisionByZero = "Floating point division by zero";
+constexpr const char* overflow = "Floating point overflow";
+
+constexpr double smallest = std::numeric_limits<double>::denorm_min();
+constexpr double largest = std::numeric_limits<double>::max();
+
+std::string failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+struct RefusedExpiryCase {
+    const char* name;
+    double expiryTime;
+};
+
+class RefusedExpiryTime : public testing::TestWithParam<RefusedExpiryCase> {};
+
+TEST_P(RefusedExpiryTime, isAnInvalidOperationForEveryModel) {
+    const double expiryTime = GetParam().expiryTime;
+    for (const ExpiryModel model :
+         {Calibrate, Single, Uniform, Linear, QuarterCircle, static_cast<ExpiryModel>(7)}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        EXPECT_EQ(failureOf([&] { expiryComponents(model, expiryTime); }), invalidOperation);
+        EXPECT_EQ(failureOf([&] { curveValue(model, 0.5, expiryTime); }), invalidOperation);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpiryModel, RefusedExpiryTime,
+    testing::Values(RefusedExpiryCase{"zero", 0.0}, RefusedExpiryCase{"negativeZero", -0.0},
+                    RefusedExpiryCase{"negative", -0.05},
+                    RefusedExpiryCase{"notANumber", std::numeric_limits<double>::quiet_NaN()},
+                    RefusedExpiryCase{"infinity", std::numeric_limits<double>::infinity()},
+                    RefusedExpiryCase{"negativeInfinity",
+                                      -std::numeric_limits<double>::infinity()}),
+    [](const auto& info) { return info.param.name; });
+
+struct FaultCase {
+    const char* name;
+    std::function<void()> call;
+    const char* message;
+};
+
+class ModelFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ModelFault, throws) {
+    const FaultCase& fault = GetParam();
+    EXPECT_EQ(failureOf(fault.call), fault.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpiryModel, ModelFault,
+    testing::Values(
+        // The smallest τ rounds τ_1 = τ/30 to zero.
+        FaultCase{"zeroExpiryComponentAtTheStart", [] { curveValue(Uniform, 0.0, smallest); },
+                  invalidOperation},
+        FaultCase{"zeroExpiryComponentLater", [] { curveValue(Uniform, 0.5, smallest); },
+                  divisionByZero},
+        FaultCase{"givenZeroExpiryAtTheStart",
+                  [] {
+                      componentSum({{0.0, 1.0}}, 0.0);
+                  },
+                  invalidOperation},
+        FaultCase{"givenZeroExpiryAtNotANumber",
+                  [] {
+                      componentSum({{0.0, 1.0}}, std::numeric_limits<double>::quiet_NaN());
+                  },
+                  invalidOperation},
+        FaultCase{"givenZeroExpiryLater",
+                  [] {
+                      componentSum({{0.0, 1.0}}, 0.25);
+                  },
+                  divisionByZero},
+        // Three times the smallest τ rounds some quarter-circle τ_i up so far
+        // that 1 − q² is negative.
+        FaultCase{"quarterCircleWithoutSquareRoot",
+                  [] { expiryComponents(QuarterCircle, 3 * smallest); }, invalidOperation},
+        // τ_i = 2iτ/30 passes the largest double from i = 27 on.
+        FaultCase{"linearExpiryPastTheLargestDouble", [] { expiryComponents(Linear, 1e308); },
+                  overflow},
+        FaultCase{"linearCurvePastTheLargestDouble", [] { curveValue(Linear, 0.5, 1e308); },
+                  overflow},
+        FaultCase{"quarterCircleExpiryPastTheLargestDouble",
+                  [] { expiryComponents(QuarterCircle, largest); }, overflow},
+        // Before the start the curve falls like −e^(1/τ): e^1000 still fits
+        // a long double, e^30000 not even that.
+        FaultCase{"singleBeforeTheStartPastTheLargestDouble",
+                  [] { curveValue(Single, -1.0, 0.001); }, overflow},
+        FaultCase{"uniformBeforeTheStartPastTheLargestDouble",
+                  [] { curveValue(Uniform, -1.0, 0.001); }, overflow}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ExpiryComponents, uniformExpiriesStayWithinTheLargestExpiryTime) {
+    const auto components = expiryComponents(Uniform, largest);
+    ASSERT_EQ(components.size(), 30u);
+    EXPECT_EQ(components.back().expiry, largest);
+    EXPECT_EQ(curveValue(Uniform, 1.0, largest), 0.0);
 }
 
 } // namespace

@@ -1,0 +1,236 @@
+#include "CaseNames.h"
+#include "Error.h"
+#include "PlotCurve.h"
+#include "Redraw.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+namespace ortalvin {
+namespace {
+
+using test::PrintTo;
+
+using test::TemporaryDirectory;
+
+constexpr const char* invalidOperation = "Invalid floating point operation";
+constexpr const char* overflow = "Floating point overflow";
+
+constexpr SurfaceSize defaultPage{385, 321};
+constexpr Point defaultFrameBottomLeft{43, 254};
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+constexpr ExpiryModel everyModel[] = {Calibrate, Single,        Uniform,
+                                      Linear,    QuarterCircle, static_cast<ExpiryModel>(7)};
+
+// Every pixel of the surface, one by one, so that a failure names the first
+// cell drawn.
+int cellsOfColor(const Bitmap& bitmap, Color color) {
+    int count = 0;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            count += bitmap.pixel(x, y) == color ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+testing::AssertionResult allWhite(const Bitmap& bitmap) {
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            if (bitmap.pixel(x, y) != clWhite) {
+                return testing::AssertionFailure() << "drawn at " << x << ", " << y;
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+Bitmap whitePage(SurfaceSize surface) {
+    Bitmap bitmap(surface.surfaceWidth, surface.surfaceHeight, PixelFormat::Bits24);
+    Canvas canvas(bitmap);
+    canvas.fillRect({0, 0, surface.surfaceWidth, surface.surfaceHeight});
+    return bitmap;
+}
+
+std::string failureOf(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
+    try {
+        plotCurve(canvas, surface, model, expiryTime);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+struct SpinCase {
+    const char* name;
+    int spinValue;
+};
+
+class RedrawWithoutExpiryTime : public testing::TestWithParam<SpinCase> {};
+
+// The spin values below the window's range give τ = 0 and τ < 0. The page is
+// cleared before the plot, and the plot refuses before its first line.
+TEST_P(RedrawWithoutExpiryTime, leavesAWhitePage) {
+    const SpinCase& spin = GetParam();
+    TemporaryDirectory directory;
+    for (const ExpiryModel model : everyModel) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        ImageControl image;
+        ASSERT_NO_THROW(redraw(image, 30, model, defaultFigure));
+        try {
+            redraw(image, spin.spinValue, model, defaultFigure);
+            ADD_FAILURE() << "expected an error";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), invalidOperation);
+        }
+        ASSERT_TRUE(image.hasPicture());
+        EXPECT_EQ(image.picture()->width(), defaultPage.surfaceWidth);
+        EXPECT_EQ(image.picture()->height(), defaultPage.surfaceHeight);
+        EXPECT_TRUE(allWhite(*image.picture()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FloatingPointFault, RedrawWithoutExpiryTime,
+                         testing::Values(SpinCase{"zero", 0}, SpinCase{"negative", -5}),
+                         [](const auto& info) { return info.param.name; });
+
+struct ExpiryTimeCase {
+    const char* name;
+    double expiryTime;
+};
+
+class PlotWithoutExpiryTime : public testing::TestWithParam<ExpiryTimeCase> {};
+
+// As with a frame of zero width: the pen stands red in the bottom-left
+// corner, and not one cell is drawn.
+TEST_P(PlotWithoutExpiryTime, failsBeforeDrawing) {
+    const ExpiryTimeCase& expiry = GetParam();
+    for (const ExpiryModel model : everyModel) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Bitmap bitmap = whitePage(defaultPage);
+        Canvas canvas(bitmap);
+        EXPECT_EQ(failureOf(canvas, defaultPage, model, expiry.expiryTime), invalidOperation);
+        EXPECT_TRUE(allWhite(bitmap));
+        EXPECT_EQ(canvas.penPosition(), defaultFrameBottomLeft);
+        EXPECT_EQ(canvas.pen.color, clRed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FloatingPointFault, PlotWithoutExpiryTime,
+    testing::Values(ExpiryTimeCase{"notANumber", notANumber},
+                    ExpiryTimeCase{"negativeNotANumber", -notANumber},
+                    ExpiryTimeCase{"infinity", infinity},
+                    ExpiryTimeCase{"negativeInfinity", -infinity},
+                    ExpiryTimeCase{"negativeZero", -0.0},
+                    ExpiryTimeCase{"smallestNegative", -std::numeric_limits<double>::denorm_min()},
+                    ExpiryTimeCase{"mostNegative", std::numeric_limits<double>::lowest()}),
+    [](const auto& info) { return info.param.name; });
+
+// The smallest τ is valid, but the first τ_i of each distributed model rounds
+// to zero, so the first column is 0/0.
+TEST(FloatingPointFault, subnormalExpiryTimeFailsAtTheFirstColumn) {
+    constexpr double smallest = std::numeric_limits<double>::denorm_min();
+    for (const ExpiryModel model : {Uniform, Linear, QuarterCircle}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Bitmap bitmap = whitePage(defaultPage);
+        Canvas canvas(bitmap);
+        EXPECT_EQ(failureOf(canvas, defaultPage, model, smallest), invalidOperation);
+        EXPECT_TRUE(allWhite(bitmap));
+    }
+    for (const ExpiryModel model : {Calibrate, Single}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Bitmap bitmap = whitePage(defaultPage);
+        Canvas canvas(bitmap);
+        EXPECT_EQ(failureOf(canvas, defaultPage, model, smallest), "no error");
+        EXPECT_GT(cellsOfColor(bitmap, clRed), 0);
+    }
+}
+
+constexpr double largest = std::numeric_limits<double>::max();
+
+// τ for which the single model's expiry column, trunc(width·τ) + frameLeft,
+// is the given coordinate, with half a pixel to spare either way.
+constexpr double singleColumnAt(double coordinate, int frameLeft, int width) {
+    const double offset = coordinate - frameLeft;
+    return (offset + (offset < 0 ? -0.5 : 0.5)) / width;
+}
+
+constexpr double int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr double int32Min = std::numeric_limits<std::int32_t>::min();
+
+struct OverflowCase {
+    const char* name;
+    SurfaceSize surface;
+    ExpiryModel model;
+    double expiryTime;
+    bool curveDrawn; // whether the red curve came before the fault
+};
+
+class TooLargeToDraw : public testing::TestWithParam<OverflowCase> {};
+
+// No gray line may show at a wrapped or infinite coordinate; a curve already
+// drawn stays.
+TEST_P(TooLargeToDraw, overflows) {
+    const OverflowCase& large = GetParam();
+    Bitmap bitmap = whitePage(large.surface);
+    Canvas canvas(bitmap);
+    EXPECT_EQ(failureOf(canvas, large.surface, large.model, large.expiryTime), overflow);
+    EXPECT_EQ(cellsOfColor(bitmap, clGray), 0);
+    EXPECT_EQ(cellsOfColor(bitmap, clRed) > 0, large.curveDrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FloatingPointFault, TooLargeToDraw,
+    testing::Values(
+        // 2iτ/30 passes the largest double from i = 27 on.
+        OverflowCase{"linearExpiryPastTheLargestDouble", defaultPage, Linear, 1e308, false},
+        OverflowCase{"quarterCircleExpiryPastTheLargestDouble", defaultPage, QuarterCircle, largest,
+                     false},
+        // τ_i fits, but width·τ_i of the first bar does not.
+        OverflowCase{"uniformBarColumnPastTheLargestDouble", defaultPage, Uniform, 1e308, true},
+        OverflowCase{"quarterCircleBarColumnPastTheLargestDouble", defaultPage, QuarterCircle,
+                     1e308, true},
+        OverflowCase{"singleExpiryColumnPastInt32", defaultPage, Single, 1e308, true},
+        OverflowCase{"uniformBarColumnPastInt32", defaultPage, Uniform, 1e7, true},
+        OverflowCase{"linearBarColumnPastInt32", defaultPage, Linear, 6.4e6, true},
+        OverflowCase{"singleExpiryColumnOnePastInt32", defaultPage, Single,
+                     singleColumnAt(int32Max + 1, 43, 333), true},
+        // On a page narrower than its margins the frame runs leftwards.
+        OverflowCase{"singleExpiryColumnOneBeforeInt32",
+                     {30, 321},
+                     Single,
+                     singleColumnAt(int32Min - 1, 43, -22),
+                     false}),
+    [](const auto& info) { return info.param.name; });
+
+struct EdgeCase {
+    const char* name;
+    SurfaceSize surface;
+    double expiryTime;
+    Point levelLineCell; // a cell of the gray level line that reaches the column
+};
+
+class ExpiryColumnAtTheInt32Edge : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(ExpiryColumnAtTheInt32Edge, stillDraws) {
+    const EdgeCase& edge = GetParam();
+    Bitmap bitmap = whitePage(edge.surface);
+    Canvas canvas(bitmap);
+    EXPECT_EQ(failureOf(canvas, edge.surface, Single, edge.expiryTime), "no error");
+    EXPECT_EQ(bitmap.pixel(edge.levelLineCell.x, edge.levelLineCell.y), clGray);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FloatingPointFault, ExpiryColumnAtTheInt32Edge,
+    testing::Values(EdgeCase{"largest", defaultPage, singleColumnAt(int32Max, 43, 333), {384, 110}},
+                    EdgeCase{"smallest", {30, 321}, singleColumnAt(int32Min, 43, -22), {0, 110}}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace ortalvin
