@@ -2,9 +2,9 @@
 // figures (failing ones among them), and prints the peak resident memory
 // after the first and the last checkpoint.
 
-#include "BmpWriter.h"
-#include "Error.h"
-#include "Redraw.h"
+#include "cycle/Redraw.h"
+#include "surface/BmpWriter.h"
+#include "surface/Error.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -56,9 +56,9 @@ int main(int argc, char* argv[]) {
         encodeBmp(stripedFigure(600, 400, PixelFormat::Bits24, {})),
         encodeBmp(stripedFigure(300, 200, PixelFormat::Indexed8,
                                 {{0, 0, 80}, {250, 250, 250}, {200, 30, 30}, {120, 120, 120}})),
-        {'B', 'M', 0, 0, 0, 0},                     // ends inside its headers
+        {'B', 'M', 0, 0, 0, 0},                       // ends inside its headers
         {'N', 'O', 'T', ' ', 'B', 'M', 'P', 0, 0, 0}, // not a bitmap
-        {},                                         // the empty picture
+        {},                                           // the empty picture
     };
     const auto figure = folder / "afb7.bmp";
 

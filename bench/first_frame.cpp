@@ -2,13 +2,13 @@
 // and at its first painted frame prints the peak resident memory and quits.
 // bench/startup.sh times the whole process from the outside.
 
-#include "Unit1.h"
+#include "window/ProgramIdentity.h"
+#include "window/TForm1.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
-
 #include <cstdio>
 #include <memory>
 
@@ -26,10 +26,10 @@ long peakResidentKiB() {
 
 // Reports once the window has been painted for the first time.
 class FirstFrame : public QObject {
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !reported_) {
             reported_ = true;
@@ -43,7 +43,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     bool reported_ = false;
 };
 
@@ -57,6 +57,7 @@ int main(int argc, char* argv[]) {
         window = std::make_unique<QWidget>();
         window->setFixedSize(505, 321);
     } else {
+        identifyProgram();
         window = std::make_unique<TForm1>();
     }
     FirstFrame firstFrame;

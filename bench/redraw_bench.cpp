@@ -1,7 +1,6 @@
-#include "Redraw.h"
+#include "cycle/Redraw.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 
 namespace ortalvin {
@@ -16,15 +15,18 @@ void wholeRedraw(benchmark::State& state) {
         redraw(image, 30, model, "no-figure-here.bmp");
         benchmark::DoNotOptimize(image.picture());
     }
-    state.SetLabel(std::to_string(model));
+    state.SetLabel(std::to_string(static_cast<int>(model)));
 }
-BENCHMARK(wholeRedraw)->DenseRange(Calibrate, QuarterCircle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeRedraw)
+    ->DenseRange(static_cast<int>(ExpiryModel::Calibrate),
+                 static_cast<int>(ExpiryModel::QuarterCircle))
+    ->Unit(benchmark::kMicrosecond);
 
 // The floor: the exponentials a uniform curve needs on the default page
 // (334 columns of 30 components) and nothing else.
 void uniformExponentialsAlone(benchmark::State& state) {
     constexpr int columns = 334;
-    const auto components = expiryComponents(Uniform, 0.30);
+    const auto components = expiryComponents(ExpiryModel::Uniform, 0.30);
     for (auto _ : state) {
         long double sum = 0;
         for (int c = 0; c < columns; ++c) {

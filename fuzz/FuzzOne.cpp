@@ -1,8 +1,8 @@
-#include "FuzzOne.h"
+#include "fuzz/FuzzOne.h"
 
-#include "BmpReader.h"
-#include "Error.h"
-#include "PlotCurve.h"
+#include "plot/PlotCurve.h"
+#include "surface/BmpReader.h"
+#include "surface/Error.h"
 
 #include <array>
 #include <bit>
@@ -20,8 +20,9 @@ void fuzzOne(std::span<const std::uint8_t> input) {
     double expiryTime = 0;
     std::memcpy(&expiryTime, input.data(), sizeof expiryTime);
     // Signed, so that indices below Calibrate are tried as well as above.
-    const auto model = static_cast<ExpiryModel>(static_cast<std::int8_t>(input[8]));
+    const std::int8_t itemIndex = static_cast<std::int8_t>(input[8]);
     try {
+        const ExpiryModel model = expiryModelAt(itemIndex);
         Bitmap figure = readBmp(input.subspan(fuzzParameterSize));
         Canvas canvas(figure);
         plotCurve(canvas, {figure.width(), figure.height()}, model, expiryTime);

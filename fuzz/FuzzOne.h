@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExpiryModel.h"
+#include "plot/ExpiryModel.h"
 
 #include <cstddef>
 #include <cstdint>

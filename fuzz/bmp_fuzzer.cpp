@@ -1,4 +1,4 @@
-#include "FuzzOne.h"
+#include "fuzz/FuzzOne.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ortalvin::fuzzOne({data, size});

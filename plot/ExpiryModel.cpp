@@ -1,10 +1,11 @@
-#include "ExpiryModel.h"
+#include "plot/ExpiryModel.h"
 
-#include "Error.h"
-#include "FloatingPoint.h"
+#include "plot/FloatingPoint.h"
+#include "surface/Error.h"
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace ortalvin {
 
@@ -46,28 +47,41 @@ ExpiryComponent quarterCircleComponent(std::int32_t i, double expiryTime) {
     return {expiry, weight};
 }
 
+[[noreturn]] void refuseItemIndex(std::int32_t itemIndex) {
+    throw Error("List index out of bounds (" + std::to_string(itemIndex) + ")");
+}
+
 } // namespace
+
+ExpiryModel expiryModelAt(std::int32_t itemIndex) {
+    if (itemIndex < static_cast<std::int32_t>(ExpiryModel::Calibrate) ||
+        itemIndex > static_cast<std::int32_t>(ExpiryModel::QuarterCircle)) {
+        refuseItemIndex(itemIndex);
+    }
+    return static_cast<ExpiryModel>(itemIndex);
+}
 
 std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
     checkExpiryTime(expiryTime);
     std::vector<ExpiryComponent> components;
     switch (model) {
-    case Uniform:
+    case ExpiryModel::Uniform:
         for (std::int32_t i = 1; i <= componentCount; ++i) {
             components.push_back(uniformComponent(i, expiryTime));
         }
         break;
-    case Linear:
+    case ExpiryModel::Linear:
         for (std::int32_t i = 1; i <= componentCount - 1; ++i) {
             components.push_back(linearComponent(i, expiryTime));
         }
         break;
-    case QuarterCircle:
+    case ExpiryModel::QuarterCircle:
         for (std::int32_t i = 1; i <= componentCount - 1; ++i) {
             components.push_back(quarterCircleComponent(i, expiryTime));
         }
         break;
-    default:
+    case ExpiryModel::Calibrate:
+    case ExpiryModel::Single:
         break;
     }
     return components;
@@ -88,17 +102,17 @@ double componentSum(const std::vector<ExpiryComponent>& components, double t) {
 double curveValue(ExpiryModel model, double t, double expiryTime) {
     checkExpiryTime(expiryTime);
     switch (model) {
-    case Calibrate:
+    case ExpiryModel::Calibrate:
         return t;
-    case Single:
+    case ExpiryModel::Single:
         return heldAsDouble(1.0L - std::exp(-static_cast<long double>(t) / expiryTime));
-    case Uniform:
-    case Linear:
-    case QuarterCircle:
+    case ExpiryModel::Uniform:
+    case ExpiryModel::Linear:
+    case ExpiryModel::QuarterCircle:
         return componentSum(expiryComponents(model, expiryTime), t);
-    default:
-        return 0.0;
     }
+    // Only a cast, never expiryModelAt, makes another value.
+    refuseItemIndex(static_cast<std::int32_t>(model));
 }
 
 } // namespace ortalvin

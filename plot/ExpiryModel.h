@@ -13,14 +13,18 @@ static_assert(std::numeric_limits<long double>::digits == 64,
               "Clang (on Windows, MinGW-w64 GCC), not with a compiler whose long double is "
               "narrower, such as MSVC");
 
-// The radio group's item index; values outside 0..4 draw no curve.
-enum ExpiryModel : std::int32_t {
+// The five models, numbered as the radio group's items.
+enum class ExpiryModel : std::int32_t {
     Calibrate = 0,
     Single = 1,
     Uniform = 2,
     Linear = 3,
     QuarterCircle = 4,
 };
+
+// The model of a radio item. An index that names none throws "List index
+// out of bounds (N)".
+ExpiryModel expiryModelAt(std::int32_t itemIndex);
 
 inline constexpr std::int32_t componentCount = 30;
 

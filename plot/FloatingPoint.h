@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Error.h"
+#include "surface/Error.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "PlotCurve.h"
+#include "plot/PlotCurve.h"
 
-#include "Error.h"
-#include "FloatingPoint.h"
+#include "plot/FloatingPoint.h"
+#include "surface/Error.h"
 
 #include <cmath>
 #include <limits>
@@ -103,15 +103,15 @@ void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double ex
 
     canvas.pen.color = clGray;
     switch (model) {
-    case Single:
+    case ExpiryModel::Single:
         drawConstructionLines(canvas, frame, expiryTime);
         break;
-    case Uniform:
-    case Linear:
-    case QuarterCircle:
+    case ExpiryModel::Uniform:
+    case ExpiryModel::Linear:
+    case ExpiryModel::QuarterCircle:
         drawComponentBars(canvas, frame, model, expiryTime);
         break;
-    default:
+    case ExpiryModel::Calibrate:
         break;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Canvas.h"
-#include "ExpiryModel.h"
+#include "plot/ExpiryModel.h"
+#include "surface/Canvas.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "Render.h"
+#include "render/Render.h"
 
-#include "BmpReader.h"
-#include "ErrorText.h"
-#include "Redraw.h"
-#include "RenderOptions.h"
-#include "WriteSurface.h"
+#include "cycle/ErrorText.h"
+#include "cycle/Redraw.h"
+#include "render/RenderOptions.h"
+#include "render/WriteSurface.h"
+#include "surface/BmpReader.h"
 
 #include <exception>
 #include <iostream>
@@ -42,9 +42,9 @@ int render(const RenderOptions& options) {
         std::cerr << programName << ": " << options.background->string() << ": no such file\n";
         return exitFailed;
     }
-    ImageControl Image1(options.pageWidth, options.pageHeight);
-    redraw(Image1, options.percent, options.model, options.background.value_or(defaultFigure));
-    const Bitmap* surface = Image1.picture();
+    ImageControl imageArea(options.pageWidth, options.pageHeight);
+    redraw(imageArea, options.percent, options.model, options.background.value_or(defaultFigure));
+    const Bitmap* surface = imageArea.picture();
     if (surface == nullptr || surface->isEmpty()) {
         std::cerr << programName << ": the figure is empty (0 x 0 pixels); nothing to write\n";
         return exitFailed;

@@ -1,6 +1,6 @@
-#include "RenderOptions.h"
+#include "render/RenderOptions.h"
 
-#include "BmpReader.h"
+#include "surface/BmpReader.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -12,11 +12,11 @@ namespace ortalvin {
 namespace {
 
 constexpr std::array<std::pair<const char*, ExpiryModel>, 5> modelNames{{
-    {"calibrate", Calibrate},
-    {"single", Single},
-    {"uniform", Uniform},
-    {"linear", Linear},
-    {"quarter-circle", QuarterCircle},
+    {"calibrate", ExpiryModel::Calibrate},
+    {"single", ExpiryModel::Single},
+    {"uniform", ExpiryModel::Uniform},
+    {"linear", ExpiryModel::Linear},
+    {"quarter-circle", ExpiryModel::QuarterCircle},
 }};
 
 ExpiryModel parseModel(const QString& name) {

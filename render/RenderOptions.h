@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ExpiryModel.h"
+#include "plot/ExpiryModel.h"
 
 #include <QStringList>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,7 +14,7 @@ namespace ortalvin {
 enum class OutputFormat { Png, Bmp };
 
 struct RenderOptions {
-    ExpiryModel model = Single;
+    ExpiryModel model = ExpiryModel::Single;
     std::int32_t percent = 30;
     std::optional<std::filesystem::path> background; // none: afb7.bmp when present
     std::int32_t pageWidth = 385;
@@ -26,12 +25,12 @@ struct RenderOptions {
 
 // Bad usage: what() says what is wrong, usage() is the help text to follow it.
 class UsageError : public std::runtime_error {
-public:
+  public:
     UsageError(const std::string& problem, std::string usage)
         : std::runtime_error(problem), usage_(std::move(usage)) {}
     const std::string& usage() const { return usage_; }
 
-private:
+  private:
     std::string usage_;
 };
 

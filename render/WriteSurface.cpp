@@ -1,7 +1,7 @@
-#include "WriteSurface.h"
+#include "render/WriteSurface.h"
 
-#include "BitmapImage.h"
-#include "BmpWriter.h"
+#include "qimage/BitmapImage.h"
+#include "surface/BmpWriter.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "RenderOptions.h"
+#include "render/RenderOptions.h"
+#include "surface/Bitmap.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "Bitmap.h"
+#include "surface/Bitmap.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,12 +10,18 @@ namespace ortalvin {
 
 int bitsPerPixel(PixelFormat format) {
     switch (format) {
-    case PixelFormat::Indexed1: return 1;
-    case PixelFormat::Indexed4: return 4;
-    case PixelFormat::Indexed8: return 8;
-    case PixelFormat::Bits16: return 16;
-    case PixelFormat::Bits24: return 24;
-    case PixelFormat::Bits32: return 32;
+    case PixelFormat::Indexed1:
+        return 1;
+    case PixelFormat::Indexed4:
+        return 4;
+    case PixelFormat::Indexed8:
+        return 8;
+    case PixelFormat::Bits16:
+        return 16;
+    case PixelFormat::Bits24:
+        return 24;
+    case PixelFormat::Bits32:
+        return 32;
     }
     return 0;
 }
@@ -27,10 +33,13 @@ int colorTableCapacity(PixelFormat format) {
 
 ChannelMasks defaultMasks(PixelFormat format) {
     switch (format) {
-    case PixelFormat::Bits16: return {0x7C00, 0x03E0, 0x001F};
+    case PixelFormat::Bits16:
+        return {0x7C00, 0x03E0, 0x001F};
     case PixelFormat::Bits24:
-    case PixelFormat::Bits32: return {0xFF0000, 0x00FF00, 0x0000FF};
-    default: return {};
+    case PixelFormat::Bits32:
+        return {0xFF0000, 0x00FF00, 0x0000FF};
+    default:
+        return {};
     }
 }
 
@@ -69,9 +78,8 @@ std::uint32_t writeChannel(std::uint8_t level, std::uint32_t mask) {
     if (channel.width == 0) {
         return 0;
     }
-    const std::uint64_t value = channel.width >= 8
-                                    ? std::uint64_t{level} << (channel.width - 8)
-                                    : std::uint64_t{level} >> (8 - channel.width);
+    const std::uint64_t value = channel.width >= 8 ? std::uint64_t{level} << (channel.width - 8)
+                                                   : std::uint64_t{level} >> (8 - channel.width);
     return static_cast<std::uint32_t>(value << channel.shift) & mask;
 }
 
@@ -79,10 +87,13 @@ std::size_t storedBytes(PixelFormat format) {
     switch (format) {
     case PixelFormat::Indexed1:
     case PixelFormat::Indexed4:
-    case PixelFormat::Indexed8: return 1;
-    case PixelFormat::Bits16: return 2;
+    case PixelFormat::Indexed8:
+        return 1;
+    case PixelFormat::Bits16:
+        return 2;
     case PixelFormat::Bits24:
-    case PixelFormat::Bits32: return 4;
+    case PixelFormat::Bits32:
+        return 4;
     }
     return 4;
 }
@@ -124,7 +135,8 @@ std::size_t Bitmap::offset(std::int32_t x, std::int32_t y) const {
 // Raw values are kept in the machine's byte order, only as wide as needed.
 std::uint32_t Bitmap::load(std::size_t offset) const {
     switch (bytesPerPixel_) {
-    case 1: return pixels_[offset];
+    case 1:
+        return pixels_[offset];
     case 2: {
         std::uint16_t raw = 0;
         std::memcpy(&raw, &pixels_[offset], sizeof raw);
@@ -140,17 +152,23 @@ std::uint32_t Bitmap::load(std::size_t offset) const {
 
 void Bitmap::store(std::size_t offset, std::uint32_t raw) {
     switch (bytesPerPixel_) {
-    case 1: pixels_[offset] = static_cast<std::uint8_t>(raw); break;
+    case 1:
+        pixels_[offset] = static_cast<std::uint8_t>(raw);
+        break;
     case 2: {
         const auto narrow = static_cast<std::uint16_t>(raw);
         std::memcpy(&pixels_[offset], &narrow, sizeof narrow);
         break;
     }
-    default: std::memcpy(&pixels_[offset], &raw, sizeof raw); break;
+    default:
+        std::memcpy(&pixels_[offset], &raw, sizeof raw);
+        break;
     }
 }
 
-std::uint32_t Bitmap::rawPixel(std::int32_t x, std::int32_t y) const { return load(offset(x, y)); }
+std::uint32_t Bitmap::rawPixel(std::int32_t x, std::int32_t y) const {
+    return load(offset(x, y));
+}
 
 void Bitmap::setRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw) {
     store(offset(x, y), raw);

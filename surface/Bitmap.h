@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Color.h"
+#include "surface/Color.h"
 
 #include <cstdint>
 #include <span>
@@ -31,7 +31,7 @@ ChannelMasks defaultMasks(PixelFormat format);
 // a colour-table index, a 16- or 32-bit word to be read through the masks,
 // or 0xRRGGBB for 24 bits; an index takes one byte, a 16-bit word two.
 class Bitmap {
-public:
+  public:
     Bitmap() = default; // the empty 0 × 0 picture
 
     // Every pixel starts at raw value 0.
@@ -67,7 +67,7 @@ public:
 
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 
-private:
+  private:
     std::size_t offset(std::int32_t x, std::int32_t y) const;
     std::uint32_t load(std::size_t offset) const;
     void store(std::size_t offset, std::uint32_t raw);

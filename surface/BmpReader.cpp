@@ -1,7 +1,7 @@
-#include "BmpReader.h"
+#include "surface/BmpReader.h"
 
-#include "ByteReader.h"
-#include "Error.h"
+#include "surface/ByteReader.h"
+#include "surface/Error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Error.h"
+#include "surface/Bitmap.h"
+#include "surface/Error.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "BmpWriter.h"
+#include "surface/BmpWriter.h"
 
-#include "Error.h"
+#include "surface/Error.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "Canvas.h"
+#include "surface/Canvas.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,10 +87,10 @@ void Canvas::lineTo(std::int32_t x, std::int32_t y) {
         return;
     }
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
-    const LineWalk walk = xMajor ? LineWalk{from.x, from.y, dx > 0 ? 1 : -1, dy > 0 ? 1 : -1,
-                                            std::llabs(dx), std::llabs(dy)}
-                                 : LineWalk{from.y, from.x, dy > 0 ? 1 : -1, dx > 0 ? 1 : -1,
-                                            std::llabs(dy), std::llabs(dx)};
+    const LineWalk walk = xMajor ? LineWalk{from.x,          from.y,         dx > 0 ? 1 : -1,
+                                            dy > 0 ? 1 : -1, std::llabs(dx), std::llabs(dy)}
+                                 : LineWalk{from.y,          from.x,         dy > 0 ? 1 : -1,
+                                            dx > 0 ? 1 : -1, std::llabs(dy), std::llabs(dx)};
     const std::int64_t majorLimit = xMajor ? bitmap_.width() : bitmap_.height();
     const std::int64_t minorLimit = xMajor ? bitmap_.height() : bitmap_.width();
 

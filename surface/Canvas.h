@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Color.h"
+#include "surface/Bitmap.h"
+#include "surface/Color.h"
 
 #include <cstdint>
 
@@ -33,7 +33,7 @@ struct Brush {
 // Draws on a bitmap. Any coordinates are accepted; what falls outside the
 // bitmap is clipped away.
 class Canvas {
-public:
+  public:
     explicit Canvas(Bitmap& bitmap) : bitmap_(bitmap) {}
 
     Pen pen;
@@ -47,7 +47,7 @@ public:
 
     Point penPosition() const { return position_; }
 
-private:
+  private:
     Bitmap& bitmap_;
     Point position_;
 };

@@ -1,6 +1,6 @@
-#include "ErrorBox.h"
+#include "window/ErrorBox.h"
 
-#include "ErrorText.h"
+#include "cycle/ErrorText.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

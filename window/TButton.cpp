@@ -1,4 +1,4 @@
-#include "TButton.h"
+#include "window/TButton.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
-#include "TImage.h"
+#include "window/TImage.h"
 
-#include "BitmapImage.h"
-#include "ImageControl.h"
+#include "cycle/ImageControl.h"
+#include "qimage/BitmapImage.h"
 
 #include <QPainter>
 #include <cmath>
@@ -24,8 +24,8 @@ void TImage::showControl(const ortalvin::ImageControl& control) {
     image_ = picture != nullptr ? ortalvin::toQImage(*picture) : QImage();
     // Drawn at this ratio, each surface pixel lands on one device pixel.
     image_.setDevicePixelRatio(devicePixelRatio_);
-    resize(logicalLength(control.Width(), devicePixelRatio_),
-           logicalLength(control.Height(), devicePixelRatio_));
+    resize(logicalLength(control.width(), devicePixelRatio_),
+           logicalLength(control.height(), devicePixelRatio_));
     update();
 }
 

@@ -7,9 +7,9 @@ namespace ortalvin {
 class ImageControl;
 }
 
-// The image area. It shows a copy of the image control's finished picture,
-// one device pixel per surface pixel, and leaves the window's background
-// showing where there is no picture.
+// The view of the image area (its model is ImageControl). It shows a copy of
+// the control's finished picture, one device pixel per surface pixel, and
+// leaves the window's background showing where there is no picture.
 class TImage : public QWidget {
     Q_OBJECT
 

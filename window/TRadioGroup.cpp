@@ -1,4 +1,4 @@
-#include "TRadioGroup.h"
+#include "window/TRadioGroup.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "TSpinEdit.h"
+#include "window/TSpinEdit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "surface/Bitmap.h"
 
 #include <cstdint>
 #include <ostream>

@@ -2,6 +2,7 @@
 
 #include "BmpBytes.h"
 
+#include <cctype>
 #include <utility>
 
 namespace ortalvin::test {
@@ -155,6 +156,14 @@ std::uint32_t pixelChecksum(const Bitmap& bitmap) {
         }
     }
     return hash;
+}
+
+std::string corpusTestName(const std::string& path) {
+    std::string name;
+    for (const char c : path.substr(0, path.rfind('.'))) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
 }
 
 } // namespace ortalvin::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "surface/Bitmap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,9 @@ const std::vector<CorpusFile>& corpus();
 
 // The files those folders hold, as paths under the corpus folder.
 std::set<std::string> corpusFiles();
+
+// A test name from a corpus path: "g/pal1.bmp" gives "g_pal1".
+std::string corpusTestName(const std::string& path);
 
 // FNV-1a over rgb32Pixels(), each value's bytes lowest first.
 std::uint32_t pixelChecksum(const Bitmap& bitmap);

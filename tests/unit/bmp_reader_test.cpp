@@ -1,12 +1,11 @@
 #include "BmpBytes.h"
 #include "BmpCorpus.h"
-#include "BmpReader.h"
 #include "CaseNames.h"
-#include "Error.h"
-#include "FuzzOne.h"
 #include "TestFiles.h"
+#include "fuzz/FuzzOne.h"
+#include "surface/BmpReader.h"
+#include "surface/Error.h"
 
-#include <QImage>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -171,47 +170,6 @@ std::string messageOf(const Bytes& bytes) {
 Bytes truncated(Bytes bytes, std::size_t size) {
     bytes.resize(size);
     return bytes;
-}
-
-// Every pixel against the reference picture, each channel within `tolerance`
-// levels. Pixels the reference leaves fully transparent have no colour to match.
-testing::AssertionResult matchesReference(const Bitmap& bitmap, const std::string& png,
-                                          int tolerance) {
-    const QImage loaded(QString::fromStdString((kSuite / "html" / png).string()));
-    if (loaded.isNull()) {
-        return testing::AssertionFailure() << "cannot read " << png;
-    }
-    const QImage image = loaded.convertToFormat(QImage::Format_ARGB32);
-    if (image.width() != bitmap.width() || image.height() != bitmap.height()) {
-        return testing::AssertionFailure()
-               << png << " is " << image.width() << "x" << image.height();
-    }
-    const auto near = [tolerance](int expected, int actual) {
-        return std::abs(expected - actual) <= tolerance;
-    };
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb expected = image.pixel(x, y);
-            const Color actual = bitmap.pixel(x, y);
-            if (qAlpha(expected) == 0) {
-                continue;
-            }
-            if (!near(qRed(expected), actual.red) || !near(qGreen(expected), actual.green) ||
-                !near(qBlue(expected), actual.blue)) {
-                return testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << int{actual.red} << ","
-                       << int{actual.green} << "," << int{actual.blue} << ", " << png << " has "
-                       << qRed(expected) << "," << qGreen(expected) << "," << qBlue(expected);
-            }
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
-std::string hex(std::uint32_t value) {
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
 }
 
 struct ReadCase {
@@ -601,51 +559,6 @@ TEST(BmpReader, RefusesFiguresTooLargeFromTheHeaderAlone) {
     }
 }
 
-std::string testName(const std::string& path) {
-    std::string name;
-    for (const char c : path.substr(0, path.rfind('.'))) {
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
-}
-
-TEST(BmpCorpus, HasOneRowForEveryFile) {
-    std::set<std::string> listed;
-    for (const CorpusFile& file : corpus()) {
-        EXPECT_TRUE(listed.insert(file.path).second) << file.path << " has two rows";
-        // Every good file loads and has a picture to be compared with.
-        if (file.path.starts_with("g/")) {
-            EXPECT_TRUE(file.message.empty()) << file.path;
-            EXPECT_FALSE(file.reference.empty()) << file.path;
-        }
-    }
-    EXPECT_EQ(listed, corpusFiles());
-}
-
-class BmpCorpusFile : public testing::TestWithParam<CorpusFile> {};
-
-TEST_P(BmpCorpusFile, GivesItsOutcome) {
-    const CorpusFile& file = GetParam();
-    const Bytes bytes = test::readBytes(kSuite / file.path);
-    ASSERT_FALSE(bytes.empty());
-    if (!file.message.empty()) {
-        EXPECT_EQ(messageOf(bytes), file.message);
-        return;
-    }
-    const Bitmap bitmap = readBmp(bytes);
-    EXPECT_EQ(bitmap.width(), file.width);
-    EXPECT_EQ(bitmap.height(), file.height);
-    EXPECT_EQ(bitsPerPixel(bitmap.format()), file.bits);
-    EXPECT_EQ(bitmap.colorTable().size(), file.colors);
-    EXPECT_EQ(hex(pixelChecksum(bitmap)), hex(file.checksum));
-    if (!file.reference.empty()) {
-        EXPECT_TRUE(matchesReference(bitmap, file.reference, file.tolerance));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Suite, BmpCorpusFile, testing::ValuesIn(corpus()),
-                         [](const auto& info) { return testName(info.param.path); });
-
 // Files that broke the reader once, or were made to try: each loads or is
 // refused with a message, and what loads takes a plot.
 TEST(BmpCorpus, MalformedFilesLoadOrGiveAMessage) {
@@ -657,7 +570,7 @@ TEST(BmpCorpus, MalformedFilesLoadOrGiveAMessage) {
     for (const std::filesystem::path& path : files) {
         SCOPED_TRACE(path.filename().string());
         const Bytes bytes = test::readBytes(path);
-        EXPECT_NO_THROW(fuzzOne(fuzzInput(0.30, Uniform, bytes)));
+        EXPECT_NO_THROW(fuzzOne(fuzzInput(0.30, ExpiryModel::Uniform, bytes)));
         try {
             readBmp(bytes);
         } catch (const Error&) {

@@ -1,8 +1,9 @@
 #include "BmpBytes.h"
+#include "BmpCorpus.h"
 #include "CaseNames.h"
-#include "BmpReader.h"
-#include "BmpWriter.h"
-#include "Error.h"
+#include "surface/BmpReader.h"
+#include "surface/BmpWriter.h"
+#include "surface/Error.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +21,7 @@ using test::Bytes;
 using test::put16;
 using test::put32;
 
-const std::filesystem::path kSuite = ORTALVIN_BMPSUITE_DIR;
+const std::filesystem::path kSuite = test::bmpSuite();
 
 // The 54 bytes of file header and 40-byte info header this writer produces.
 Bytes headers(std::uint32_t fileSize, std::uint32_t pixelOffset, std::int32_t width,

@@ -1,9 +1,8 @@
 #include "CaseNames.h"
-#include "Canvas.h"
-
-#include <gtest/gtest.h>
+#include "surface/Canvas.h"
 
 #include <climits>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -58,27 +57,32 @@ TEST_P(CanvasLines, drawsExactlyTheseCells) {
 INSTANTIATE_TEST_SUITE_P(
     Canvas, CanvasLines,
     testing::Values(
-        LineCase{"horizontalLeavesOutItsEnd", {{0, 0}, {4, 0}},
+        LineCase{"horizontalLeavesOutItsEnd",
+                 {{0, 0}, {4, 0}},
                  {"####.", ".....", ".....", ".....", "....."}},
-        LineCase{"leftwardLeavesOutItsEnd", {{4, 2}, {1, 2}},
+        LineCase{"leftwardLeavesOutItsEnd",
+                 {{4, 2}, {1, 2}},
                  {".....", ".....", "..###", ".....", "....."}},
-        LineCase{"verticalUpward", {{2, 4}, {2, 0}},
-                 {".....", "..#..", "..#..", "..#..", "..#.."}},
-        LineCase{"lineToCurrentPositionDrawsNothing", {{2, 2}, {2, 2}},
+        LineCase{"verticalUpward", {{2, 4}, {2, 0}}, {".....", "..#..", "..#..", "..#..", "..#.."}},
+        LineCase{"lineToCurrentPositionDrawsNothing",
+                 {{2, 2}, {2, 2}},
                  {".....", ".....", ".....", ".....", "....."}},
-        LineCase{"diagonal", {{0, 0}, {4, 4}},
-                 {"#....", ".#...", "..#..", "...#.", "....."}},
-        LineCase{"shallowSlope", {{0, 4}, {4, 2}},
-                 {".....", ".....", "...#.", ".##..", "#...."}},
-        LineCase{"polylineJoinsWithoutGaps", {{0, 0}, {2, 0}, {2, 2}, {0, 2}},
+        LineCase{"diagonal", {{0, 0}, {4, 4}}, {"#....", ".#...", "..#..", "...#.", "....."}},
+        LineCase{"shallowSlope", {{0, 4}, {4, 2}}, {".....", ".....", "...#.", ".##..", "#...."}},
+        LineCase{"polylineJoinsWithoutGaps",
+                 {{0, 0}, {2, 0}, {2, 2}, {0, 2}},
                  {"###..", "..#..", ".##..", ".....", "....."}},
-        LineCase{"clippedFromFarOutside", {{-1000000000, -1000000000}, {1000000000, 1000000000}},
+        LineCase{"clippedFromFarOutside",
+                 {{-1000000000, -1000000000}, {1000000000, 1000000000}},
                  {"#....", ".#...", "..#..", "...#.", "....#"}},
-        LineCase{"clippedAcrossTheWholeRange", {{INT_MIN, 2}, {INT_MAX, 2}},
+        LineCase{"clippedAcrossTheWholeRange",
+                 {{INT_MIN, 2}, {INT_MAX, 2}},
                  {".....", ".....", "#####", ".....", "....."}},
-        LineCase{"entirelyOutside", {{-10, -3}, {20, -1}, {INT_MAX, INT_MIN}},
+        LineCase{"entirelyOutside",
+                 {{-10, -3}, {20, -1}, {INT_MAX, INT_MIN}},
                  {".....", ".....", ".....", ".....", "....."}},
-        LineCase{"steepLineEnteringFromBelow", {{3, 100}, {1, 0}},
+        LineCase{"steepLineEnteringFromBelow",
+                 {{3, 100}, {1, 0}},
                  {".....", ".#...", ".#...", ".#...", ".#..."}}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
@@ -106,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"clipped", {-7, 3, 99, INT_MAX}, {".....", ".....", ".....", "#####", "#####"}},
         FillCase{"empty", {2, 2, 2, 4}, {".....", ".....", ".....", ".....", "....."}},
         FillCase{"inverted", {4, 4, 1, 1}, {".....", ".....", ".....", ".....", "....."}},
-        FillCase{"outside", {INT_MIN, INT_MIN, 0, 5}, {".....", ".....", ".....", ".....", "....."}}),
+        FillCase{
+            "outside", {INT_MIN, INT_MIN, 0, 5}, {".....", ".....", ".....", ".....", "....."}}),
     [](const testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
 TEST(Canvas, drawingOnTheEmptyPictureIsHarmless) {
@@ -156,16 +161,32 @@ INSTANTIATE_TEST_SUITE_P(
     Bitmap, BitmapEncoding,
     testing::Values(
         EncodeCase{"red555", PixelFormat::Bits16, {0x7C00, 0x03E0, 0x001F}, clRed, 0x7C00, clRed},
-        EncodeCase{"gray555", PixelFormat::Bits16, {0x7C00, 0x03E0, 0x001F}, clGray,
-                   16 << 10 | 16 << 5 | 16, {132, 132, 132}},
-        EncodeCase{"gray565", PixelFormat::Bits16, {0xF800, 0x07E0, 0x001F}, clGray,
-                   16 << 11 | 32 << 5 | 16, {132, 130, 132}},
-        EncodeCase{"white24", PixelFormat::Bits24, {0xFF0000, 0xFF00, 0xFF}, clWhite, 0xFFFFFF,
-                   clWhite},
-        EncodeCase{"grayInTenBitChannels", PixelFormat::Bits32, {0x3FF00000, 0xFFC00, 0x3FF},
-                   clGray, 512u << 20 | 512u << 10 | 512u, clGray},
-        EncodeCase{"zeroMaskGivesNothing", PixelFormat::Bits32, {0, 0xFF00, 0xFF}, clWhite,
-                   0xFFFF, {0, 255, 255}}),
+        EncodeCase{"gray555",
+                   PixelFormat::Bits16,
+                   {0x7C00, 0x03E0, 0x001F},
+                   clGray,
+                   16 << 10 | 16 << 5 | 16,
+                   {132, 132, 132}},
+        EncodeCase{"gray565",
+                   PixelFormat::Bits16,
+                   {0xF800, 0x07E0, 0x001F},
+                   clGray,
+                   16 << 11 | 32 << 5 | 16,
+                   {132, 130, 132}},
+        EncodeCase{
+            "white24", PixelFormat::Bits24, {0xFF0000, 0xFF00, 0xFF}, clWhite, 0xFFFFFF, clWhite},
+        EncodeCase{"grayInTenBitChannels",
+                   PixelFormat::Bits32,
+                   {0x3FF00000, 0xFFC00, 0x3FF},
+                   clGray,
+                   512u << 20 | 512u << 10 | 512u,
+                   clGray},
+        EncodeCase{"zeroMaskGivesNothing",
+                   PixelFormat::Bits32,
+                   {0, 0xFF00, 0xFF},
+                   clWhite,
+                   0xFFFF,
+                   {0, 255, 255}}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
 
 } // namespace

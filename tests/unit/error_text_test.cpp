@@ -1,5 +1,5 @@
-#include "Error.h"
-#include "ErrorText.h"
+#include "cycle/ErrorText.h"
+#include "surface/Error.h"
 
 #include <gtest/gtest.h>
 #include <new>

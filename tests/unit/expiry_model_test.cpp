@@ -1,6 +1,6 @@
 #include "CaseNames.h"
-#include "Error.h"
-#include "ExpiryModel.h"
+#include "plot/ExpiryModel.h"
+#include "surface/Error.h"
 
 #include <cfenv>
 #include <cmath>
@@ -49,17 +49,23 @@ TEST_P(ExpiryComponents, atThirtyPercent) {
 INSTANTIATE_TEST_SUITE_P(
     ExpiryModel, ExpiryComponents,
     testing::Values(
-        ComponentsCase{"uniform", Uniform, 30, {0.01, 1.0 / 30}, {0.30, 1.0 / 30}, 1.0},
-        ComponentsCase{"linear", Linear, 29, {0.02, 0.064444}, {0.58, 0.002222}, 29.0 / 30},
         ComponentsCase{
-            "quarterCircle", QuarterCircle, 29, {0.012732, 0.042418}, {0.369239, 0.010867}, 0.9765},
-        ComponentsCase{"calibrate", Calibrate, 0, {}, {}, 0.0},
-        ComponentsCase{"single", Single, 0, {}, {}, 0.0},
+            "uniform", ExpiryModel::Uniform, 30, {0.01, 1.0 / 30}, {0.30, 1.0 / 30}, 1.0},
+        ComponentsCase{
+            "linear", ExpiryModel::Linear, 29, {0.02, 0.064444}, {0.58, 0.002222}, 29.0 / 30},
+        ComponentsCase{"quarterCircle",
+                       ExpiryModel::QuarterCircle,
+                       29,
+                       {0.012732, 0.042418},
+                       {0.369239, 0.010867},
+                       0.9765},
+        ComponentsCase{"calibrate", ExpiryModel::Calibrate, 0, {}, {}, 0.0},
+        ComponentsCase{"single", ExpiryModel::Single, 0, {}, {}, 0.0},
         ComponentsCase{"unknownIndex", static_cast<ExpiryModel>(7), 0, {}, {}, 0.0}),
     [](const testing::TestParamInfo<ComponentsCase>& info) { return info.param.name; });
 
 TEST(ExpiryComponents, uniformExpiriesAreExactMultiples) {
-    const auto components = expiryComponents(Uniform, 0.30);
+    const auto components = expiryComponents(ExpiryModel::Uniform, 0.30);
     EXPECT_EQ(components.front().expiry, 0.01);
     EXPECT_EQ(components.back().expiry, 0.30);
     EXPECT_EQ(components.front().weight, 1.0 / 30);
@@ -85,24 +91,58 @@ TEST_P(CurveValue, matches) {
 INSTANTIATE_TEST_SUITE_P(
     ExpiryModel, CurveValue,
     testing::Values(
-        CurveCase{"calibrateStartsAtZero", Calibrate, 0.0, 0.30, 0.0, 0.0},
-        CurveCase{"singleStartsAtZero", Single, 0.0, 0.30, 0.0, 0.0},
-        CurveCase{"uniformStartsAtZero", Uniform, 0.0, 0.30, 0.0, 0.0},
-        CurveCase{"linearStartsAtZero", Linear, 0.0, 0.30, 0.0, 0.0},
-        CurveCase{"quarterCircleStartsAtZero", QuarterCircle, 0.0, 0.30, 0.0, 0.0},
-        CurveCase{"calibrateEndsAtOneExactly", Calibrate, 1.0, 0.30, 1.0, 0.0},
-        CurveCase{"singleAtItsExpiryTime", Single, 1.0, 1.0, 1.0 - std::exp(-1.0), 1e-16},
-        CurveCase{"singleAtThirtyPercent", Single, 0.30, 0.30, 0.6321205588285577, 1e-15},
-        CurveCase{"uniformLevelsOffAtOne", Uniform, 1.0, 0.05, 1.0, 1e-6},
-        CurveCase{"linearLevelsOffBelowOne", Linear, 1.0, 0.05, 29.0 / 30, 1e-6},
-        CurveCase{"quarterCircleLevelsOffAtItsWeights", QuarterCircle, 1.0, 0.05, 0.97653, 5e-5},
-        CurveCase{"unknownIndexStaysAtZero", static_cast<ExpiryModel>(-1), 0.7, 0.30, 0.0, 0.0}),
+        CurveCase{"calibrateStartsAtZero", ExpiryModel::Calibrate, 0.0, 0.30, 0.0, 0.0},
+        CurveCase{"singleStartsAtZero", ExpiryModel::Single, 0.0, 0.30, 0.0, 0.0},
+        CurveCase{"uniformStartsAtZero", ExpiryModel::Uniform, 0.0, 0.30, 0.0, 0.0},
+        CurveCase{"linearStartsAtZero", ExpiryModel::Linear, 0.0, 0.30, 0.0, 0.0},
+        CurveCase{"quarterCircleStartsAtZero", ExpiryModel::QuarterCircle, 0.0, 0.30, 0.0, 0.0},
+        CurveCase{"calibrateEndsAtOneExactly", ExpiryModel::Calibrate, 1.0, 0.30, 1.0, 0.0},
+        CurveCase{"singleAtItsExpiryTime", ExpiryModel::Single, 1.0, 1.0, 1.0 - std::exp(-1.0),
+                  1e-16},
+        CurveCase{"singleAtThirtyPercent", ExpiryModel::Single, 0.30, 0.30, 0.6321205588285577,
+                  1e-15},
+        CurveCase{"uniformLevelsOffAtOne", ExpiryModel::Uniform, 1.0, 0.05, 1.0, 1e-6},
+        CurveCase{"linearLevelsOffBelowOne", ExpiryModel::Linear, 1.0, 0.05, 29.0 / 30, 1e-6},
+        CurveCase{"quarterCircleLevelsOffAtItsWeights", ExpiryModel::QuarterCircle, 1.0, 0.05,
+                  0.97653, 5e-5}),
     [](const testing::TestParamInfo<CurveCase>& info) { return info.param.name; });
+
+TEST(ExpiryModelAt, givesTheModelOfEachRadioItem) {
+    EXPECT_EQ(expiryModelAt(0), ExpiryModel::Calibrate);
+    EXPECT_EQ(expiryModelAt(1), ExpiryModel::Single);
+    EXPECT_EQ(expiryModelAt(2), ExpiryModel::Uniform);
+    EXPECT_EQ(expiryModelAt(3), ExpiryModel::Linear);
+    EXPECT_EQ(expiryModelAt(4), ExpiryModel::QuarterCircle);
+}
+
+TEST(ExpiryModelAt, refusesAnIndexThatNamesNoItem) {
+    const std::pair<std::int32_t, std::string> cases[] = {
+        {-1, "List index out of bounds (-1)"},
+        {5, "List index out of bounds (5)"},
+        {7, "List index out of bounds (7)"},
+        {std::numeric_limits<std::int32_t>::min(), "List index out of bounds (-2147483648)"},
+    };
+    for (const auto& [index, message] : cases) {
+        try {
+            expiryModelAt(index);
+            ADD_FAILURE() << index << " was taken";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+    // A value made by a cast gets no curve either.
+    try {
+        curveValue(static_cast<ExpiryModel>(7), 0.5, 0.30);
+        ADD_FAILURE() << "a curve for index 7";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (7)");
+    }
+}
 
 TEST(CurveValue, steepestExponentRaisesNoFloatingPointError) {
     // τ = 0.05 at t = 1 puts the first uniform component at e^-600.
     std::feclearexcept(FE_ALL_EXCEPT);
-    const double a = curveValue(Uniform, 1.0, 0.05);
+    const double a = curveValue(ExpiryModel::Uniform, 1.0, 0.05);
     EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
     EXPECT_TRUE(std::isfinite(a));
 }
@@ -133,8 +173,9 @@ class RefusedExpiryTime : public testing::TestWithParam<RefusedExpiryCase> {};
 TEST_P(RefusedExpiryTime, isAnInvalidOperationForEveryModel) {
     const double expiryTime = GetParam().expiryTime;
     for (const ExpiryModel model :
-         {Calibrate, Single, Uniform, Linear, QuarterCircle, static_cast<ExpiryModel>(7)}) {
-        SCOPED_TRACE("model " + std::to_string(model));
+         {ExpiryModel::Calibrate, ExpiryModel::Single, ExpiryModel::Uniform, ExpiryModel::Linear,
+          ExpiryModel::QuarterCircle, static_cast<ExpiryModel>(7)}) {
+        SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         EXPECT_EQ(failureOf([&] { expiryComponents(model, expiryTime); }), invalidOperation);
         EXPECT_EQ(failureOf([&] { curveValue(model, 0.5, expiryTime); }), invalidOperation);
     }
@@ -167,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
     ExpiryModel, ModelFault,
     testing::Values(
         // The smallest τ rounds τ_1 = τ/30 to zero.
-        FaultCase{"zeroExpiryComponentAtTheStart", [] { curveValue(Uniform, 0.0, smallest); },
-                  invalidOperation},
-        FaultCase{"zeroExpiryComponentLater", [] { curveValue(Uniform, 0.5, smallest); },
-                  divisionByZero},
+        FaultCase{"zeroExpiryComponentAtTheStart",
+                  [] { curveValue(ExpiryModel::Uniform, 0.0, smallest); }, invalidOperation},
+        FaultCase{"zeroExpiryComponentLater",
+                  [] { curveValue(ExpiryModel::Uniform, 0.5, smallest); }, divisionByZero},
         FaultCase{"givenZeroExpiryAtTheStart",
                   [] {
                       componentSum({{0.0, 1.0}}, 0.0);
@@ -189,27 +230,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Three times the smallest τ rounds some quarter-circle τ_i up so far
         // that 1 − q² is negative.
         FaultCase{"quarterCircleWithoutSquareRoot",
-                  [] { expiryComponents(QuarterCircle, 3 * smallest); }, invalidOperation},
+                  [] { expiryComponents(ExpiryModel::QuarterCircle, 3 * smallest); },
+                  invalidOperation},
         // τ_i = 2iτ/30 passes the largest double from i = 27 on.
-        FaultCase{"linearExpiryPastTheLargestDouble", [] { expiryComponents(Linear, 1e308); },
-                  overflow},
-        FaultCase{"linearCurvePastTheLargestDouble", [] { curveValue(Linear, 0.5, 1e308); },
-                  overflow},
+        FaultCase{"linearExpiryPastTheLargestDouble",
+                  [] { expiryComponents(ExpiryModel::Linear, 1e308); }, overflow},
+        FaultCase{"linearCurvePastTheLargestDouble",
+                  [] { curveValue(ExpiryModel::Linear, 0.5, 1e308); }, overflow},
         FaultCase{"quarterCircleExpiryPastTheLargestDouble",
-                  [] { expiryComponents(QuarterCircle, largest); }, overflow},
+                  [] { expiryComponents(ExpiryModel::QuarterCircle, largest); }, overflow},
         // Before the start the curve falls like −e^(1/τ): e^1000 still fits
         // a long double, e^30000 not even that.
         FaultCase{"singleBeforeTheStartPastTheLargestDouble",
-                  [] { curveValue(Single, -1.0, 0.001); }, overflow},
+                  [] { curveValue(ExpiryModel::Single, -1.0, 0.001); }, overflow},
         FaultCase{"uniformBeforeTheStartPastTheLargestDouble",
-                  [] { curveValue(Uniform, -1.0, 0.001); }, overflow}),
+                  [] { curveValue(ExpiryModel::Uniform, -1.0, 0.001); }, overflow}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ExpiryComponents, uniformExpiriesStayWithinTheLargestExpiryTime) {
-    const auto components = expiryComponents(Uniform, largest);
+    const auto components = expiryComponents(ExpiryModel::Uniform, largest);
     ASSERT_EQ(components.size(), 30u);
     EXPECT_EQ(components.back().expiry, largest);
-    EXPECT_EQ(curveValue(Uniform, 1.0, largest), 0.0);
+    EXPECT_EQ(curveValue(ExpiryModel::Uniform, 1.0, largest), 0.0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "CaseNames.h"
-#include "Error.h"
-#include "PlotCurve.h"
-#include "Redraw.h"
 #include "TestFiles.h"
+#include "cycle/Redraw.h"
+#include "plot/PlotCurve.h"
+#include "surface/Error.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -24,8 +24,9 @@ constexpr Point defaultFrameBottomLeft{43, 254};
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-constexpr ExpiryModel everyModel[] = {Calibrate, Single,        Uniform,
-                                      Linear,    QuarterCircle, static_cast<ExpiryModel>(7)};
+constexpr ExpiryModel everyModel[] = {ExpiryModel::Calibrate, ExpiryModel::Single,
+                                      ExpiryModel::Uniform, ExpiryModel::Linear,
+                                      ExpiryModel::QuarterCircle};
 
 // Every pixel of the surface, one by one, so that a failure names the first
 // cell drawn.
@@ -79,7 +80,7 @@ TEST_P(RedrawWithoutExpiryTime, leavesAWhitePage) {
     const SpinCase& spin = GetParam();
     TemporaryDirectory directory;
     for (const ExpiryModel model : everyModel) {
-        SCOPED_TRACE("model " + std::to_string(model));
+        SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         ImageControl image;
         ASSERT_NO_THROW(redraw(image, 30, model, defaultFigure));
         try {
@@ -111,7 +112,7 @@ class PlotWithoutExpiryTime : public testing::TestWithParam<ExpiryTimeCase> {};
 TEST_P(PlotWithoutExpiryTime, failsBeforeDrawing) {
     const ExpiryTimeCase& expiry = GetParam();
     for (const ExpiryModel model : everyModel) {
-        SCOPED_TRACE("model " + std::to_string(model));
+        SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         Bitmap bitmap = whitePage(defaultPage);
         Canvas canvas(bitmap);
         EXPECT_EQ(failureOf(canvas, defaultPage, model, expiry.expiryTime), invalidOperation);
@@ -136,15 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
 // to zero, so the first column is 0/0.
 TEST(FloatingPointFault, subnormalExpiryTimeFailsAtTheFirstColumn) {
     constexpr double smallest = std::numeric_limits<double>::denorm_min();
-    for (const ExpiryModel model : {Uniform, Linear, QuarterCircle}) {
-        SCOPED_TRACE("model " + std::to_string(model));
+    for (const ExpiryModel model :
+         {ExpiryModel::Uniform, ExpiryModel::Linear, ExpiryModel::QuarterCircle}) {
+        SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         Bitmap bitmap = whitePage(defaultPage);
         Canvas canvas(bitmap);
         EXPECT_EQ(failureOf(canvas, defaultPage, model, smallest), invalidOperation);
         EXPECT_TRUE(allWhite(bitmap));
     }
-    for (const ExpiryModel model : {Calibrate, Single}) {
-        SCOPED_TRACE("model " + std::to_string(model));
+    for (const ExpiryModel model : {ExpiryModel::Calibrate, ExpiryModel::Single}) {
+        SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         Bitmap bitmap = whitePage(defaultPage);
         Canvas canvas(bitmap);
         EXPECT_EQ(failureOf(canvas, defaultPage, model, smallest), "no error");
@@ -189,22 +191,24 @@ INSTANTIATE_TEST_SUITE_P(
     FloatingPointFault, TooLargeToDraw,
     testing::Values(
         // 2iτ/30 passes the largest double from i = 27 on.
-        OverflowCase{"linearExpiryPastTheLargestDouble", defaultPage, Linear, 1e308, false},
-        OverflowCase{"quarterCircleExpiryPastTheLargestDouble", defaultPage, QuarterCircle, largest,
+        OverflowCase{"linearExpiryPastTheLargestDouble", defaultPage, ExpiryModel::Linear, 1e308,
                      false},
+        OverflowCase{"quarterCircleExpiryPastTheLargestDouble", defaultPage,
+                     ExpiryModel::QuarterCircle, largest, false},
         // τ_i fits, but width·τ_i of the first bar does not.
-        OverflowCase{"uniformBarColumnPastTheLargestDouble", defaultPage, Uniform, 1e308, true},
-        OverflowCase{"quarterCircleBarColumnPastTheLargestDouble", defaultPage, QuarterCircle,
+        OverflowCase{"uniformBarColumnPastTheLargestDouble", defaultPage, ExpiryModel::Uniform,
                      1e308, true},
-        OverflowCase{"singleExpiryColumnPastInt32", defaultPage, Single, 1e308, true},
-        OverflowCase{"uniformBarColumnPastInt32", defaultPage, Uniform, 1e7, true},
-        OverflowCase{"linearBarColumnPastInt32", defaultPage, Linear, 6.4e6, true},
-        OverflowCase{"singleExpiryColumnOnePastInt32", defaultPage, Single,
+        OverflowCase{"quarterCircleBarColumnPastTheLargestDouble", defaultPage,
+                     ExpiryModel::QuarterCircle, 1e308, true},
+        OverflowCase{"singleExpiryColumnPastInt32", defaultPage, ExpiryModel::Single, 1e308, true},
+        OverflowCase{"uniformBarColumnPastInt32", defaultPage, ExpiryModel::Uniform, 1e7, true},
+        OverflowCase{"linearBarColumnPastInt32", defaultPage, ExpiryModel::Linear, 6.4e6, true},
+        OverflowCase{"singleExpiryColumnOnePastInt32", defaultPage, ExpiryModel::Single,
                      singleColumnAt(int32Max + 1, 43, 333), true},
         // On a page narrower than its margins the frame runs leftwards.
         OverflowCase{"singleExpiryColumnOneBeforeInt32",
                      {30, 321},
-                     Single,
+                     ExpiryModel::Single,
                      singleColumnAt(int32Min - 1, 43, -22),
                      false}),
     [](const auto& info) { return info.param.name; });
@@ -222,7 +226,7 @@ TEST_P(ExpiryColumnAtTheInt32Edge, stillDraws) {
     const EdgeCase& edge = GetParam();
     Bitmap bitmap = whitePage(edge.surface);
     Canvas canvas(bitmap);
-    EXPECT_EQ(failureOf(canvas, edge.surface, Single, edge.expiryTime), "no error");
+    EXPECT_EQ(failureOf(canvas, edge.surface, ExpiryModel::Single, edge.expiryTime), "no error");
     EXPECT_EQ(bitmap.pixel(edge.levelLineCell.x, edge.levelLineCell.y), clGray);
 }
 

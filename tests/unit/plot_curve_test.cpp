@@ -1,9 +1,8 @@
 #include "CaseNames.h"
-#include "Error.h"
-#include "PlotCurve.h"
+#include "plot/PlotCurve.h"
+#include "surface/Error.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace ortalvin {
@@ -22,8 +21,12 @@ Bitmap plotted(SurfaceSize surface, ExpiryModel model, int spinValue) {
 
 constexpr SurfaceSize defaultPage{385, 321};
 
-bool isGray(const Bitmap& bitmap, int x, int y) { return bitmap.pixel(x, y) == clGray; }
-bool isRed(const Bitmap& bitmap, int x, int y) { return bitmap.pixel(x, y) == clRed; }
+bool isGray(const Bitmap& bitmap, int x, int y) {
+    return bitmap.pixel(x, y) == clGray;
+}
+bool isRed(const Bitmap& bitmap, int x, int y) {
+    return bitmap.pixel(x, y) == clRed;
+}
 
 // Bars hang from the top edge, so the gray cells of its row are the bars'
 // columns, left to right.
@@ -63,19 +66,20 @@ TEST_P(CurveEnd, reachesTheRightEdgeAt) {
         EXPECT_FALSE(isRed(bitmap, 376, y)) << "y = " << y;
     }
     // The single model's tangent starts there too, over the curve.
-    EXPECT_EQ(bitmap.pixel(43, 254), curve.model == Single ? clGray : clRed)
+    EXPECT_EQ(bitmap.pixel(43, 254), curve.model == ExpiryModel::Single ? clGray : clRed)
         << "starts in the bottom-left corner";
 }
 
 INSTANTIATE_TEST_SUITE_P(PlotCurve, CurveEnd,
-                         testing::Values(CurveEndCase{"single", Single, 34},
-                                         CurveEndCase{"uniform", Uniform, 27},
-                                         CurveEndCase{"linear", Linear, 39},
-                                         CurveEndCase{"quarterCircle", QuarterCircle, 33}),
+                         testing::Values(CurveEndCase{"single", ExpiryModel::Single, 34},
+                                         CurveEndCase{"uniform", ExpiryModel::Uniform, 27},
+                                         CurveEndCase{"linear", ExpiryModel::Linear, 39},
+                                         CurveEndCase{"quarterCircle", ExpiryModel::QuarterCircle,
+                                                      33}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(PlotCurve, calibrateDrawsTheDiagonalAndNoGray) {
-    const Bitmap bitmap = plotted(defaultPage, Calibrate, 30);
+    const Bitmap bitmap = plotted(defaultPage, ExpiryModel::Calibrate, 30);
     for (const auto& [x, y] : {std::pair{43, 254}, {44, 254}, {45, 253}, {46, 252}, {375, 26}}) {
         EXPECT_TRUE(isRed(bitmap, x, y)) << x << ", " << y;
     }
@@ -88,7 +92,7 @@ TEST(PlotCurve, calibrateDrawsTheDiagonalAndNoGray) {
 }
 
 TEST(PlotCurve, singleDrawsTangentLevelAndExpiryColumn) {
-    const Bitmap bitmap = plotted(defaultPage, Single, 30);
+    const Bitmap bitmap = plotted(defaultPage, ExpiryModel::Single, 30);
     EXPECT_TRUE(isGray(bitmap, 43, 254)) << "tangent from the bottom-left corner";
     EXPECT_FALSE(isGray(bitmap, 142, 25)) << "tangent and column leave out their end";
     for (int x = 43; x <= 142; ++x) {
@@ -102,7 +106,7 @@ TEST(PlotCurve, singleDrawsTangentLevelAndExpiryColumn) {
 }
 
 TEST(PlotCurve, singleAtFullWidthReachesTheTopRightCorner) {
-    const Bitmap bitmap = plotted(defaultPage, Single, 100);
+    const Bitmap bitmap = plotted(defaultPage, ExpiryModel::Single, 100);
     EXPECT_TRUE(isGray(bitmap, 375, 26)) << "tangent's last cell";
     EXPECT_FALSE(isGray(bitmap, 376, 25));
     for (int x = 43; x <= 376; ++x) {
@@ -142,17 +146,34 @@ TEST_P(ComponentBars, hangFromTheTopEdge) {
 INSTANTIATE_TEST_SUITE_P(
     PlotCurve, ComponentBars,
     testing::Values(
-        BarsCase{"uniform", defaultPage, Uniform, 30, 30,
+        BarsCase{"uniform",
+                 defaultPage,
+                 ExpiryModel::Uniform,
+                 30,
+                 30,
                  {{0, 46}, {1, 50}, {2, 53}, {28, 140}, {29, 143}},
                  {{0, 48}, {14, 48}, {29, 48}}},
-        BarsCase{"linear", defaultPage, Linear, 30, 29, {{0, 50}, {28, 236}}, {{0, 69}, {28, 27}}},
-        BarsCase{"quarterCircle", defaultPage, QuarterCircle, 30, 29, {{0, 47}, {28, 166}},
+        BarsCase{"linear",
+                 defaultPage,
+                 ExpiryModel::Linear,
+                 30,
+                 29,
+                 {{0, 50}, {28, 236}},
+                 {{0, 69}, {28, 27}}},
+        BarsCase{"quarterCircle",
+                 defaultPage,
+                 ExpiryModel::QuarterCircle,
+                 30,
+                 29,
+                 {{0, 47}, {28, 166}},
                  {{0, 54}, {28, 32}}},
-        BarsCase{"tieRoundsDownToEven", defaultPage, Uniform, 20, 30, {{24, 98}}, {}},
-        BarsCase{"tieRoundsUpToEven", defaultPage, Uniform, 50, 30, {{29, 210}}, {}},
-        BarsCase{"linearTieRoundsUpToEven", defaultPage, Linear, 30, 29, {{24, 210}}, {}},
-        BarsCase{"extendedPrecisionColumn", {445, 321}, Linear, 10, 29, {{24, 109}}, {}},
-        BarsCase{"extendedPrecisionLength", {385, 467}, Linear, 5, 29, {}, {{8, 78}}}),
+        BarsCase{"tieRoundsDownToEven", defaultPage, ExpiryModel::Uniform, 20, 30, {{24, 98}}, {}},
+        BarsCase{"tieRoundsUpToEven", defaultPage, ExpiryModel::Uniform, 50, 30, {{29, 210}}, {}},
+        BarsCase{
+            "linearTieRoundsUpToEven", defaultPage, ExpiryModel::Linear, 30, 29, {{24, 210}}, {}},
+        BarsCase{
+            "extendedPrecisionColumn", {445, 321}, ExpiryModel::Linear, 10, 29, {{24, 109}}, {}},
+        BarsCase{"extendedPrecisionLength", {385, 467}, ExpiryModel::Linear, 5, 29, {}, {{8, 78}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PlotCurve, zeroWidthFrameFailsBeforeDrawing) {
@@ -161,7 +182,7 @@ TEST(PlotCurve, zeroWidthFrameFailsBeforeDrawing) {
     canvas.fillRect({0, 0, 52, 120});
     const Bitmap before = bitmap;
     try {
-        plotCurve(canvas, {52, 120}, Uniform, 0.30);
+        plotCurve(canvas, {52, 120}, ExpiryModel::Uniform, 0.30);
         FAIL() << "expected an error";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "Invalid floating point operation");
@@ -170,16 +191,16 @@ TEST(PlotCurve, zeroWidthFrameFailsBeforeDrawing) {
 }
 
 TEST(PlotCurve, narrowAndLowSurfacesDrawWithoutError) {
-    for (const SurfaceSize surface : {SurfaceSize{30, 321}, SurfaceSize{385, 80},
-                                      SurfaceSize{1, 1}, SurfaceSize{0, 0}}) {
-        EXPECT_NO_THROW(plotted(surface, Uniform, 30));
-        EXPECT_NO_THROW(plotted(surface, Single, 30));
+    for (const SurfaceSize surface :
+         {SurfaceSize{30, 321}, SurfaceSize{385, 80}, SurfaceSize{1, 1}, SurfaceSize{0, 0}}) {
+        EXPECT_NO_THROW(plotted(surface, ExpiryModel::Uniform, 30));
+        EXPECT_NO_THROW(plotted(surface, ExpiryModel::Single, 30));
     }
 }
 
 TEST(PlotCurve, narrowSurfaceStillGetsItsBars) {
     // No curve columns at all, but the bars lie left of frameLeft as computed.
-    const Bitmap bitmap = plotted({40, 321}, Uniform, 100);
+    const Bitmap bitmap = plotted({40, 321}, ExpiryModel::Uniform, 100);
     EXPECT_FALSE(barColumns(bitmap).empty());
 }
 

@@ -1,8 +1,8 @@
-#include "CaseNames.h"
 #include "BmpCorpus.h"
-#include "Error.h"
-#include "Redraw.h"
+#include "CaseNames.h"
 #include "TestFiles.h"
+#include "cycle/Redraw.h"
+#include "surface/Error.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ std::vector<CorpusFile> refusedFiles() {
 
 std::string failureOf(ImageControl& image) {
     try {
-        redraw(image, 70, Single);
+        redraw(image, 70, ExpiryModel::Single);
     } catch (const Error& error) {
         return error.what();
     }
@@ -57,7 +57,7 @@ TEST(RedrawFailure, aRefusedFigureLeavesThePictureAndTheSizeAsTheyWere) {
             std::filesystem::copy_file(test::bmpSuite() / prior.path, defaultFigure);
         }
         ImageControl image;
-        ASSERT_EQ(redraw(image, 30, Uniform), prior.size);
+        ASSERT_EQ(redraw(image, 30, ExpiryModel::Uniform), prior.size);
         const Bitmap before = *image.picture();
         ASSERT_EQ(before.format(), prior.format);
 
@@ -69,8 +69,8 @@ TEST(RedrawFailure, aRefusedFigureLeavesThePictureAndTheSizeAsTheyWere) {
             EXPECT_EQ(failureOf(image), file.message);
             ASSERT_TRUE(image.hasPicture());
             EXPECT_EQ(*image.picture(), before);
-            EXPECT_EQ(image.Width(), prior.size.surfaceWidth);
-            EXPECT_EQ(image.Height(), prior.size.surfaceHeight);
+            EXPECT_EQ(image.width(), prior.size.surfaceWidth);
+            EXPECT_EQ(image.height(), prior.size.surfaceHeight);
         }
     }
 }

@@ -1,13 +1,11 @@
 #include "CaseNames.h"
-#include "BmpWriter.h"
-#include "Error.h"
-#include "Redraw.h"
 #include "TestFiles.h"
+#include "cycle/Redraw.h"
+#include "surface/BmpWriter.h"
+#include "surface/Error.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
-
 #include <sys/stat.h>
 
 namespace ortalvin {
@@ -27,7 +25,9 @@ Bitmap flatFigure(int width, int height, Color color) {
     return figure;
 }
 
-void putFigure(const Bitmap& figure) { writeBytes(defaultFigure, encodeBmp(figure)); }
+void putFigure(const Bitmap& figure) {
+    writeBytes(defaultFigure, encodeBmp(figure));
+}
 
 // What a redraw must leave: the figure (or a white page) with a fresh plot.
 Bitmap expectedPlot(Bitmap background, ExpiryModel model, double expiryTime) {
@@ -38,7 +38,7 @@ Bitmap expectedPlot(Bitmap background, ExpiryModel model, double expiryTime) {
 
 std::string failureOf(ImageControl& image) {
     try {
-        redraw(image, 30, Uniform);
+        redraw(image, 30, ExpiryModel::Uniform);
     } catch (const Error& error) {
         return error.what();
     }
@@ -48,26 +48,28 @@ std::string failureOf(ImageControl& image) {
 TEST(Redraw, withoutFigurePlotsOnAWhitePageOfTheControlsSize) {
     TemporaryDirectory directory;
     ImageControl image;
-    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{385, 321}));
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{385, 321}));
     ASSERT_TRUE(image.hasPicture());
-    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(385, 321, clWhite), Single, 0.30));
+    EXPECT_EQ(*image.picture(),
+              expectedPlot(flatFigure(385, 321, clWhite), ExpiryModel::Single, 0.30));
 }
 
 TEST(Redraw, aDirectoryOfThatNameIsNoFigure) {
     TemporaryDirectory directory;
     std::filesystem::create_directory(defaultFigure);
     ImageControl image;
-    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{385, 321}));
-    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(385, 321, clWhite), Single, 0.30));
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{385, 321}));
+    EXPECT_EQ(*image.picture(),
+              expectedPlot(flatFigure(385, 321, clWhite), ExpiryModel::Single, 0.30));
 }
 
 TEST(Redraw, spinValueBecomesTheExpiryTime) {
     TemporaryDirectory directory;
     for (const auto& [spinValue, expiryTime] : {std::pair{5, 0.05}, {30, 0.30}, {100, 1.00}}) {
         ImageControl image;
-        redraw(image, spinValue, Single);
+        redraw(image, spinValue, ExpiryModel::Single);
         EXPECT_EQ(*image.picture(),
-                  expectedPlot(flatFigure(385, 321, clWhite), Single, expiryTime))
+                  expectedPlot(flatFigure(385, 321, clWhite), ExpiryModel::Single, expiryTime))
             << "spin value " << spinValue;
     }
 }
@@ -77,49 +79,52 @@ TEST(Redraw, figureIsReloadedAtItsOwnSizeOnEveryRedraw) {
     const Bitmap figure = flatFigure(200, 150, {0, 0, 255});
     putFigure(figure);
     ImageControl image;
-    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{200, 150}));
-    EXPECT_EQ(image.Width(), 200);
-    EXPECT_EQ(image.Height(), 150);
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{200, 150}));
+    EXPECT_EQ(image.width(), 200);
+    EXPECT_EQ(image.height(), 150);
     // The second plot lies on a fresh copy of the figure, not on the first plot.
-    redraw(image, 30, Uniform);
-    EXPECT_EQ(*image.picture(), expectedPlot(figure, Uniform, 0.30));
+    redraw(image, 30, ExpiryModel::Uniform);
+    EXPECT_EQ(*image.picture(), expectedPlot(figure, ExpiryModel::Uniform, 0.30));
 }
 
 TEST(Redraw, replacedFigureShowsAtTheNextRedraw) {
     TemporaryDirectory directory;
     putFigure(flatFigure(200, 150, {0, 0, 255}));
     ImageControl image;
-    redraw(image, 30, Single);
+    redraw(image, 30, ExpiryModel::Single);
     const Bitmap larger = flatFigure(600, 400, {0, 255, 0});
     putFigure(larger);
-    EXPECT_EQ(redraw(image, 30, Linear), (SurfaceSize{600, 400}));
-    EXPECT_EQ(image.Width(), 600);
-    EXPECT_EQ(*image.picture(), expectedPlot(larger, Linear, 0.30));
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Linear), (SurfaceSize{600, 400}));
+    EXPECT_EQ(image.width(), 600);
+    EXPECT_EQ(*image.picture(), expectedPlot(larger, ExpiryModel::Linear, 0.30));
 }
 
 TEST(Redraw, removedFigureLeavesItsSizeAndAWhitePage) {
     TemporaryDirectory directory;
     putFigure(flatFigure(200, 150, {0, 0, 255}));
     ImageControl image;
-    redraw(image, 30, Single);
+    redraw(image, 30, ExpiryModel::Single);
     std::filesystem::remove(defaultFigure);
-    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{200, 150}));
-    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(200, 150, clWhite), Single, 0.30));
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{200, 150}));
+    EXPECT_EQ(*image.picture(),
+              expectedPlot(flatFigure(200, 150, clWhite), ExpiryModel::Single, 0.30));
 }
 
 TEST(Redraw, emptyFileGivesTheEmptyPictureThenAPageOnceItIsGone) {
     TemporaryDirectory directory;
     writeBytes(defaultFigure, {});
     ImageControl image;
-    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{0, 0}));
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{0, 0}));
     ASSERT_TRUE(image.hasPicture());
     EXPECT_TRUE(image.picture()->isEmpty());
-    EXPECT_EQ(image.Width(), 385) << "the control keeps its size";
-    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{0, 0})) << "still empty while it is there";
+    EXPECT_EQ(image.width(), 385) << "the control keeps its size";
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{0, 0}))
+        << "still empty while it is there";
 
     std::filesystem::remove(defaultFigure);
-    EXPECT_EQ(redraw(image, 30, Single), (SurfaceSize{385, 321}));
-    EXPECT_EQ(*image.picture(), expectedPlot(flatFigure(385, 321, clWhite), Single, 0.30));
+    EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{385, 321}));
+    EXPECT_EQ(*image.picture(),
+              expectedPlot(flatFigure(385, 321, clWhite), ExpiryModel::Single, 0.30));
 }
 
 TEST(Redraw, onAColourTableTheLinesTakeTheNearestEntries) {
@@ -127,7 +132,7 @@ TEST(Redraw, onAColourTableTheLinesTakeTheNearestEntries) {
     const std::vector<Color> table{{250, 250, 250}, {10, 10, 10}, {120, 130, 140}, {240, 20, 30}};
     putFigure(Bitmap(100, 100, PixelFormat::Indexed4, table));
     ImageControl image;
-    redraw(image, 30, Single);
+    redraw(image, 30, ExpiryModel::Single);
     const Bitmap& picture = *image.picture();
     EXPECT_EQ(picture.format(), PixelFormat::Indexed4);
     std::set<std::uint32_t> used;
@@ -150,22 +155,22 @@ class RedrawWithFailingFigure : public testing::TestWithParam<FailingFigure> {};
 TEST_P(RedrawWithFailingFigure, changesNothing) {
     TemporaryDirectory directory;
     ImageControl image;
-    redraw(image, 30, Single);
+    redraw(image, 30, ExpiryModel::Single);
     const Bitmap before = *image.picture();
     writeBytes(defaultFigure, GetParam().bytes);
     EXPECT_EQ(failureOf(image), GetParam().message);
     EXPECT_EQ(*image.picture(), before);
-    EXPECT_EQ(image.Width(), 385);
-    EXPECT_EQ(image.Height(), 321);
+    EXPECT_EQ(image.width(), 385);
+    EXPECT_EQ(image.height(), 321);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Redraw, RedrawWithFailingFigure,
-    testing::Values(FailingFigure{"noSignature", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                  40, 0, 0, 0},
+    testing::Values(FailingFigure{"noSignature",
+                                  {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0},
                                   "Bitmap image is not valid"},
-                    FailingFigure{"endsInsideTheHeader", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0,
-                                                          0, 0, 40, 0, 0, 0, 10},
+                    FailingFigure{"endsInsideTheHeader",
+                                  {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 10},
                                   "Stream read error"}),
     [](const auto& info) { return info.param.name; });
 

@@ -1,9 +1,9 @@
 #include "BmpBytes.h"
-#include "BmpReader.h"
-#include "BmpWriter.h"
 #include "CaseNames.h"
-#include "Redraw.h"
 #include "TestFiles.h"
+#include "cycle/Redraw.h"
+#include "surface/BmpReader.h"
+#include "surface/BmpWriter.h"
 
 #include <QImage>
 #include <fstream>
@@ -105,10 +105,11 @@ TEST_P(RenderMatchesRedraw, onTheWhitePageAndOnAFigure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, RenderMatchesRedraw,
-                         testing::Values(ModelCase{"calibrate", Calibrate},
-                                         ModelCase{"single", Single}, ModelCase{"uniform", Uniform},
-                                         ModelCase{"linear", Linear},
-                                         ModelCase{"quarter-circle", QuarterCircle}),
+                         testing::Values(ModelCase{"calibrate", ExpiryModel::Calibrate},
+                                         ModelCase{"single", ExpiryModel::Single},
+                                         ModelCase{"uniform", ExpiryModel::Uniform},
+                                         ModelCase{"linear", ExpiryModel::Linear},
+                                         ModelCase{"quarter-circle", ExpiryModel::QuarterCircle}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST(RenderTool, uniformOnTheDefaultPageShowsItsBars) {
@@ -131,15 +132,17 @@ TEST(RenderTool, usesAfb7FromTheCurrentDirectoryAndKeepsItsFormatInBmp) {
     TemporaryDirectory directory;
     writeBytes("afb7.bmp", encodeBmp(bandedFigure()));
     ASSERT_EQ(render("-m linear OUT.BMP").status, 0);
-    EXPECT_EQ(loadBmpFile("OUT.BMP"), redrawn(Linear, 30, "afb7.bmp"));
+    EXPECT_EQ(loadBmpFile("OUT.BMP"), redrawn(ExpiryModel::Linear, 30, "afb7.bmp"));
 }
 
 TEST(RenderTool, pageSizeOption) {
     TemporaryDirectory directory;
     ASSERT_EQ(render("--size 770x642 big.png").status, 0);
-    EXPECT_EQ(pngPixels("big.png"), rgb32Pixels(redrawn(Single, 30, "absent.bmp", {770, 642})));
+    EXPECT_EQ(pngPixels("big.png"),
+              rgb32Pixels(redrawn(ExpiryModel::Single, 30, "absent.bmp", {770, 642})));
     ASSERT_EQ(render("--size 32767x2 wide.png").status, 0);
-    EXPECT_EQ(pngPixels("wide.png"), rgb32Pixels(redrawn(Single, 30, "absent.bmp", {32767, 2})));
+    EXPECT_EQ(pngPixels("wide.png"),
+              rgb32Pixels(redrawn(ExpiryModel::Single, 30, "absent.bmp", {32767, 2})));
 }
 
 struct UsageCase {

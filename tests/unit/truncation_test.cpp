@@ -1,8 +1,8 @@
 #include "BmpBytes.h"
 #include "BmpCorpus.h"
-#include "BmpReader.h"
-#include "Error.h"
 #include "TestFiles.h"
+#include "surface/BmpReader.h"
+#include "surface/Error.h"
 
 #include <cctype>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "WidgetFixtures.h"
 
-#include "BitmapImage.h"
-#include "BmpWriter.h"
-#include "ImageControl.h"
-#include "Redraw.h"
+#include "cycle/ImageControl.h"
+#include "cycle/Redraw.h"
+#include "qimage/BitmapImage.h"
+#include "surface/BmpWriter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "ExpiryModel.h"
+#include "plot/ExpiryModel.h"
+#include "surface/Bitmap.h"
 
 #include <QByteArray>
 #include <QImage>

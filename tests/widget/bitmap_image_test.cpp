@@ -1,4 +1,4 @@
-#include "BitmapImage.h"
+#include "qimage/BitmapImage.h"
 
 #include <QTest>
 

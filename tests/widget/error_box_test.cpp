@@ -1,10 +1,10 @@
-#include "BitmapImage.h"
-#include "ErrorBox.h"
-#include "Redraw.h"
-#include "TButton.h"
-#include "TImage.h"
-#include "Unit1.h"
 #include "WidgetFixtures.h"
+#include "cycle/Redraw.h"
+#include "qimage/BitmapImage.h"
+#include "window/ErrorBox.h"
+#include "window/TButton.h"
+#include "window/TForm1.h"
+#include "window/TImage.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -145,7 +145,7 @@ void ErrorBoxTest::failedRedrawIsReportedAndTheWindowGoesOn() {
     ErrorBoxCatcher catcher;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(catcher.shown().size(), 0);
-    QCOMPARE(form.Image1->image(), expectedPicture(30, Single));
+    QCOMPARE(form.Image1->image(), expectedPicture(30, ExpiryModel::Single));
 }
 
 void ErrorBoxTest::failedFirstRedrawIsReportedAndTheWindowStillOpens() {
@@ -167,7 +167,7 @@ void ErrorBoxTest::failedFirstRedrawIsReportedAndTheWindowStillOpens() {
     ErrorBoxCatcher catcher;
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QCOMPARE(catcher.shown().size(), 0);
-    QCOMPARE(form->Image1->image(), expectedPicture(30, Single));
+    QCOMPARE(form->Image1->image(), expectedPicture(30, ExpiryModel::Single));
 }
 
 QTEST_MAIN(ErrorBoxTest)

@@ -1,7 +1,7 @@
-#include "ExpiryModel.h"
-#include "TImage.h"
-#include "Unit1.h"
 #include "WidgetFixtures.h"
+#include "plot/ExpiryModel.h"
+#include "window/TForm1.h"
+#include "window/TImage.h"
 
 #include <QTest>
 #include <optional>
@@ -84,12 +84,12 @@ void FormHiDpiTest::controlsKeepTheirLogicalGeometry() {
 
 void FormHiDpiTest::whitePageIsTheScaledSizeInDevicePixels() {
     TForm1 form;
-    QCOMPARE(form.Image1->image(), shownAt2(expectedPicture(30, Single, scaledPage)));
+    QCOMPARE(form.Image1->image(), shownAt2(expectedPicture(30, ExpiryModel::Single, scaledPage)));
     QCOMPARE(form.Image1->size(), QSize(385, 321));
     QCOMPARE(form.size(), QSize(505, 321));
 
     showActive(form);
-    QCOMPARE(deviceImage(form.Image1), expectedPicture(30, Single, scaledPage));
+    QCOMPARE(deviceImage(form.Image1), expectedPicture(30, ExpiryModel::Single, scaledPage));
 }
 
 void FormHiDpiTest::figureIsShownOneDevicePixelPerPixel_data() {
@@ -109,7 +109,7 @@ void FormHiDpiTest::figureIsShownOneDevicePixelPerPixel() {
     QFETCH(QSize, window);
     writeFigure(stripedFigure(figure.width(), figure.height()));
     TForm1 form;
-    const QImage expected = expectedPicture(30, Single);
+    const QImage expected = expectedPicture(30, ExpiryModel::Single);
     QCOMPARE(expected.size(), figure);
     QCOMPARE(form.Image1->image(), shownAt2(expected));
     QCOMPARE(form.Image1->geometry(), QRect(QPoint(0, 0), image));

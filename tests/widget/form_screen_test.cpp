@@ -1,8 +1,8 @@
-#include "ExpiryModel.h"
-#include "TButton.h"
-#include "TImage.h"
-#include "Unit1.h"
 #include "WidgetFixtures.h"
+#include "plot/ExpiryModel.h"
+#include "window/TButton.h"
+#include "window/TForm1.h"
+#include "window/TImage.h"
 
 #include <QTest>
 #include <optional>
@@ -80,17 +80,18 @@ void FormScreenTest::windowMovesUpJustEnoughToFitTheScreen() {
 void FormScreenTest::nextRedrawFollowsTheRatioOfANewScreen() {
     TForm1 form;
     showActive(form);
-    QCOMPARE(form.Image1->image(), at(expectedPicture(30, Single), 1));
+    QCOMPARE(form.Image1->image(), at(expectedPicture(30, ExpiryModel::Single), 1));
 
     moveTo(form, onTheDenseScreen, 2);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(form.Image1->image(), at(expectedPicture(30, Single, QSize(770, 642)), 2));
+    QCOMPARE(form.Image1->image(),
+             at(expectedPicture(30, ExpiryModel::Single, QSize(770, 642)), 2));
     QCOMPARE(form.Image1->size(), QSize(385, 321));
     QCOMPARE(form.size(), QSize(505, 321));
 
     moveTo(form, onTheSmallScreen, 1);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(form.Image1->image(), at(expectedPicture(30, Single), 1));
+    QCOMPARE(form.Image1->image(), at(expectedPicture(30, ExpiryModel::Single), 1));
 }
 
 void FormScreenTest::figureKeepsItsSizeOnANewScreen() {
@@ -99,13 +100,14 @@ void FormScreenTest::figureKeepsItsSizeOnANewScreen() {
     showActive(form);
     moveTo(form, onTheDenseScreen, 2);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(form.Image1->image(), at(expectedPicture(30, Single), 2));
+    QCOMPARE(form.Image1->image(), at(expectedPicture(30, ExpiryModel::Single), 2));
     QCOMPARE(form.Image1->size(), QSize(181, 86));
 
     // Once the figure is gone, the page keeps the last figure's size.
     removeFigure();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(form.Image1->image(), at(expectedPicture(30, Single, QSize(361, 171)), 2));
+    QCOMPARE(form.Image1->image(),
+             at(expectedPicture(30, ExpiryModel::Single, QSize(361, 171)), 2));
 }
 
 QTEST_MAIN(FormScreenTest)

@@ -1,10 +1,11 @@
-#include "ExpiryModel.h"
-#include "TButton.h"
-#include "TImage.h"
-#include "TRadioGroup.h"
-#include "TSpinEdit.h"
-#include "Unit1.h"
 #include "WidgetFixtures.h"
+#include "plot/ExpiryModel.h"
+#include "window/ProgramIdentity.h"
+#include "window/TButton.h"
+#include "window/TForm1.h"
+#include "window/TImage.h"
+#include "window/TRadioGroup.h"
+#include "window/TSpinEdit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,9 @@ using namespace ortalvin;
 using namespace ortalvin::widgettest;
 
 namespace {
+
+// The radio item selected at start.
+constexpr int singleItem = static_cast<int>(ExpiryModel::Single);
 
 // What the user does to the window in a table row.
 enum class Action {
@@ -187,14 +191,14 @@ void FormTest::radioItemsAreTheModelsInOneColumn() {
     for (int index = 0; index < group.count(); ++index) {
         const QRadioButton* item = group.item(index);
         QCOMPARE(item->text(), texts.at(index));
-        QCOMPARE(item->isChecked(), index == Single);
+        QCOMPARE(item->isChecked(), index == singleItem);
         QCOMPARE(item->x(), group.item(0)->x());
         QVERIFY(group.contentsRect().contains(item->geometry()));
         if (index > 0) {
             QCOMPARE_GE(item->y(), group.item(index - 1)->geometry().bottom());
         }
     }
-    QCOMPARE(group.itemIndex(), int(Single));
+    QCOMPARE(group.itemIndex(), singleItem);
 }
 
 void FormTest::radioItemsSitInsideTheFrameWithRoomToSpare() {
@@ -245,6 +249,7 @@ void FormTest::labelAndGroupHideTheFigureUnderThem() {
 }
 
 void FormTest::windowIsNamedAfterTheProgram() {
+    identifyProgram(); // as main() does before it makes the window
     TForm1 form;
     QCOMPARE(form.windowTitle(), "Ortalvin");
     // Desktops find the launcher and icon by this name; a display name would
@@ -266,7 +271,7 @@ void FormTest::tabOrderRunsButtonSpinEditRadioGroup() {
     QCOMPARE(QApplication::focusWidget(), form.SpinEdit1);
     // Into the group, the tab lands on its selected item.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.RadioGroup1->item(Single));
+    QCOMPARE(QApplication::focusWidget(), form.RadioGroup1->item(singleItem));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.Button1);
 }
@@ -287,7 +292,7 @@ void FormTest::firstPlotIsDrawnAndFittedBeforeTheWindowShows() {
     }
     TForm1 form;
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.Image1->image(), expectedPicture(30, Single));
+    QCOMPARE(form.Image1->image(), expectedPicture(30, ExpiryModel::Single));
     QCOMPARE(form.size(), window);
     QCOMPARE(form.maximumSize(), window);
 }
@@ -382,14 +387,14 @@ void FormTest::otherInputDoesNotRedraw() {
     QFETCH(int, spinValue);
     TForm1 form;
     showActive(form);
-    form.RadioGroup1->item(Single)->setFocus(Qt::OtherFocusReason);
+    form.RadioGroup1->item(singleItem)->setFocus(Qt::OtherFocusReason);
     const QImage before = form.Image1->image();
     QSignalSpy redraws(&form, &TForm1::redrawing);
 
     perform(form, action, argument);
 
     QCOMPARE(form.SpinEdit1->value(), spinValue);
-    QCOMPARE(form.RadioGroup1->itemIndex(), int(Single));
+    QCOMPARE(form.RadioGroup1->itemIndex(), singleItem);
     QCOMPARE(redraws.size(), 0);
     QCOMPARE(form.Image1->image(), before);
 }
@@ -451,7 +456,7 @@ void FormTest::imageAreaShowsThePicturePixelForPixel() {
     TForm1 form;
     showActive(form);
     const QImage shown = form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown, expectedPicture(30, Single));
+    QCOMPARE(shown, expectedPicture(30, ExpiryModel::Single));
 }
 
 void FormTest::emptyFigureLeavesTheWindowsBackground() {

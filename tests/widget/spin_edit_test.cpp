@@ -1,6 +1,6 @@
-#include "TSpinEdit.h"
-#include "Unit1.h"
 #include "WidgetFixtures.h"
+#include "window/TForm1.h"
+#include "window/TSpinEdit.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>

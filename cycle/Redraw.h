@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ExpiryModel.h"
-#include "ImageControl.h"
-#include "PlotCurve.h"
+#include "cycle/ImageControl.h"
+#include "plot/ExpiryModel.h"
+#include "plot/PlotCurve.h"
 
 #include <filesystem>
 
@@ -13,13 +13,13 @@ inline const std::filesystem::path defaultFigure = "afb7.bmp";
 // Loads the figure into the image area when the file exists, else paints the
 // area white; returns the size of the surface to plot on. A figure that fails
 // to load throws and leaves the image area exactly as it was.
-SurfaceSize prepareBackground(ImageControl& Image1, const std::filesystem::path& figure);
+SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::path& figure);
 
 void clearBackground(Canvas& canvas, SurfaceSize surface);
 
 // One whole redraw: background, then the plot for the spin value (percent of
 // the frame width) and the selected model.
-SurfaceSize redraw(ImageControl& Image1, std::int32_t spinValue, ExpiryModel model,
+SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
                    const std::filesystem::path& figure = defaultFigure);
 
 } // namespace ortalvin

@@ -1,4 +1,4 @@
-#include "ErrorText.h"
+#include "cycle/ErrorText.h"
 
 #include <algorithm>
 #include <cctype>

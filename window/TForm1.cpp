@@ -1,17 +1,16 @@
-#include "Unit1.h"
+#include "window/TForm1.h"
 
-#include "ErrorBox.h"
-#include "ErrorText.h"
-#include "Redraw.h"
-#include "TButton.h"
-#include "TImage.h"
-#include "TRadioGroup.h"
-#include "TSpinEdit.h"
-#include "WindowPlacement.h"
+#include "cycle/ErrorText.h"
+#include "cycle/Redraw.h"
+#include "window/ErrorBox.h"
+#include "window/TButton.h"
+#include "window/TImage.h"
+#include "window/TRadioGroup.h"
+#include "window/TSpinEdit.h"
+#include "window/WindowPlacement.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <exception>
@@ -45,15 +44,6 @@ ortalvin::ImageControl scaledImageControl(qreal ratio) {
             qRound(ortalvin::ImageControl::defaultHeight * ratio)};
 }
 
-// Large sizes come from the installed theme icon (an SVG).
-QIcon programIcon() {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        icon.addFile(QStringLiteral(":/ortalvin/ortalvin-%1.png").arg(size));
-    }
-    return icon;
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -61,19 +51,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Ortalvin"));
     setFont(form1Font());
     move(form1Position);
-    // Desktops match the window with the installed launcher and its icon by
-    // this name. No display name is set: X11 title bars would append it to
-    // the caption.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.ortalvin.Ortalvin"));
-    QGuiApplication::setWindowIcon(programIcon());
+    createControls();
+    connectHandlers();
+    starten();
+}
 
+// Made in this order, the image lies below the controls and the tab order
+// runs Button1, SpinEdit1, RadioGroup1.
+void TForm1::createControls() {
     // Qt scales the layout's logical pixels to the screen; the white page is
     // drawn in device pixels, so it is made the scaled size itself.
     const qreal ratio = devicePixelRatioF();
     imageControl_ = scaledImageControl(ratio);
-
-    // Made in this order, the image lies below the controls and the tab
-    // order runs Button1, SpinEdit1, RadioGroup1.
     Image1 = new TImage(ratio, this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
@@ -102,12 +91,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                                   this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(radioGroup1Geometry);
-    RadioGroup1->setItemIndex(ortalvin::Single);
+    RadioGroup1->setItemIndex(static_cast<int>(ortalvin::ExpiryModel::Single));
+}
 
+void TForm1::connectHandlers() {
     connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
     connect(RadioGroup1, &TRadioGroup::picked, this, &TForm1::RadioGroup1Click);
-
-    starten();
 }
 
 void TForm1::starten() {
@@ -138,7 +127,7 @@ void TForm1::redrawImage() {
     emit redrawing(spinValue, itemIndex);
     followScreenRatio();
     try {
-        ortalvin::redraw(imageControl_, spinValue, static_cast<ortalvin::ExpiryModel>(itemIndex));
+        ortalvin::redraw(imageControl_, spinValue, ortalvin::expiryModelAt(itemIndex));
     } catch (...) {
         // A failed plot still shows the surface as far as it was drawn.
         showImage();
@@ -156,7 +145,7 @@ void TForm1::followScreenRatio() {
     }
     Image1->setShownRatio(ratio);
     const ortalvin::ImageControl page = scaledImageControl(ratio);
-    imageControl_.resizePage(page.Width(), page.Height());
+    imageControl_.resizePage(page.width(), page.height());
 }
 
 // With AutoSize, the client area is the bounding rectangle of the controls

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageControl.h"
+#include "cycle/ImageControl.h"
 
 #include <QWidget>
 
@@ -34,6 +34,8 @@ class TForm1 : public QWidget {
     void redrawing(int spinValue, int itemIndex);
 
   private:
+    void createControls();
+    void connectHandlers();
     void redrawAndShow();
     void redrawImage();
     void followScreenRatio();

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Canvas.h"
+#include "surface/Bitmap.h"
+#include "surface/Canvas.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace ortalvin {
 
-// The image area: an optional picture and the control's size. With AutoSize
-// on, the control takes the size of every picture it is given (except the
-// empty one, which leaves the size alone).
+// The model of the image area (its view is the window's TImage): an optional
+// picture and the control's size. The control takes the size of every
+// picture it is given, except the empty one, which leaves the size alone.
 class ImageControl {
   public:
     static constexpr std::int32_t defaultWidth = 385;
@@ -19,8 +19,8 @@ class ImageControl {
     ImageControl() = default;
     ImageControl(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
 
-    std::int32_t Width() const { return width_; }
-    std::int32_t Height() const { return height_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
 
     bool hasPicture() const { return picture_.has_value(); }
     // The picture shown; nullptr while there is none.

@@ -1,6 +1,6 @@
-#include "Redraw.h"
+#include "cycle/Redraw.h"
 
-#include "BmpReader.h"
+#include "surface/BmpReader.h"
 
 #include <system_error>
 
@@ -22,28 +22,28 @@ void clearBackground(Canvas& canvas, SurfaceSize surface) {
     canvas.fillRect({0, 0, surface.surfaceWidth, surface.surfaceHeight});
 }
 
-SurfaceSize prepareBackground(ImageControl& Image1, const std::filesystem::path& figure) {
+SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::path& figure) {
     if (figureExists(figure)) {
-        Image1.setPicture(loadBmpFile(figure));
-        const Bitmap& picture = *Image1.picture();
+        imageArea.setPicture(loadBmpFile(figure));
+        const Bitmap& picture = *imageArea.picture();
         return {picture.width(), picture.height()};
     }
     // An empty picture left by an empty file would keep every later plot
     // invisible; without a file it counts as no picture at all.
-    if (Image1.hasPicture() && Image1.picture()->isEmpty()) {
-        Image1.clearPicture();
+    if (imageArea.hasPicture() && imageArea.picture()->isEmpty()) {
+        imageArea.clearPicture();
     }
-    const SurfaceSize surface{Image1.Width(), Image1.Height()};
-    Canvas canvas = Image1.canvas();
+    const SurfaceSize surface{imageArea.width(), imageArea.height()};
+    Canvas canvas = imageArea.canvas();
     clearBackground(canvas, surface);
     return surface;
 }
 
-SurfaceSize redraw(ImageControl& Image1, std::int32_t spinValue, ExpiryModel model,
+SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
                    const std::filesystem::path& figure) {
-    const SurfaceSize surface = prepareBackground(Image1, figure);
+    const SurfaceSize surface = prepareBackground(imageArea, figure);
     const double expiryTime = static_cast<long double>(spinValue) / 100.0L;
-    Canvas canvas = Image1.canvas();
+    Canvas canvas = imageArea.canvas();
     plotCurve(canvas, surface, model, expiryTime);
     return surface;
 }

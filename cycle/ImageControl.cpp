@@ -1,4 +1,4 @@
-#include "ImageControl.h"
+#include "cycle/ImageControl.h"
 
 namespace ortalvin {
 
