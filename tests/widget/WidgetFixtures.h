@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 namespace ortalvin::widgettest {
 
@@ -26,6 +27,18 @@ class CurrentDirectory {
   private:
     QString previous_;
     QTemporaryDir directory_;
+};
+
+// A test class each of whose tests runs in a CurrentDirectory of its own.
+class InFreshDirectory : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { directory_.emplace(); }
+    void cleanup() { directory_.reset(); }
+
+  private:
+    std::optional<CurrentDirectory> directory_;
 };
 
 // Shows the window and makes it the active one, as the user finds it.

@@ -34,30 +34,16 @@ void compareBox(const ErrorBoxCatcher::Shown& box, const QString& title, const Q
 
 } // namespace
 
-class ErrorBoxTest : public QObject {
+class ErrorBoxTest : public InFreshDirectory {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void boxShowsMessageAndProgramName_data();
     void boxShowsMessageAndProgramName();
     void failedRedrawIsReportedAndTheWindowGoesOn_data();
     void failedRedrawIsReportedAndTheWindowGoesOn();
     void failedFirstRedrawIsReportedAndTheWindowStillOpens();
-
-  private:
-    std::optional<CurrentDirectory> directory_;
 };
-
-void ErrorBoxTest::init() {
-    directory_.emplace();
-}
-
-void ErrorBoxTest::cleanup() {
-    directory_.reset();
-}
 
 void ErrorBoxTest::boxShowsMessageAndProgramName_data() {
     QTest::addColumn<QString>("message");

@@ -4,29 +4,23 @@
 #include "window/TImage.h"
 
 #include <QTest>
-#include <optional>
 
 using namespace ortalvin;
 using namespace ortalvin::widgettest;
 
 // The window on a screen of device pixel ratio 2 (QT_SCALE_FACTOR=2): the
 // layout keeps its logical geometry, the pictures are in device pixels.
-class FormHiDpiTest : public QObject {
+class FormHiDpiTest : public InFreshDirectory {
     Q_OBJECT
 
   private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void controlsKeepTheirLogicalGeometry_data();
     void controlsKeepTheirLogicalGeometry();
     void whitePageIsTheScaledSizeInDevicePixels();
     void figureIsShownOneDevicePixelPerPixel_data();
     void figureIsShownOneDevicePixelPerPixel();
-
-  private:
-    std::optional<CurrentDirectory> directory_;
 };
 
 namespace {
@@ -54,14 +48,6 @@ QImage deviceImage(QWidget* widget) {
 
 void FormHiDpiTest::initTestCase() {
     QCOMPARE(qApp->devicePixelRatio(), ratio);
-}
-
-void FormHiDpiTest::init() {
-    directory_.emplace();
-}
-
-void FormHiDpiTest::cleanup() {
-    directory_.reset();
 }
 
 void FormHiDpiTest::controlsKeepTheirLogicalGeometry_data() {

@@ -5,7 +5,6 @@
 #include "window/TImage.h"
 
 #include <QTest>
-#include <optional>
 
 using namespace ortalvin;
 using namespace ortalvin::widgettest;
@@ -13,20 +12,14 @@ using namespace ortalvin::widgettest;
 // The window on two screens side by side (screens-small-and-dense.json): an
 // 800 x 480 one of ratio 1, too low for the stored place, and one of ratio 2
 // to its right.
-class FormScreenTest : public QObject {
+class FormScreenTest : public InFreshDirectory {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void windowMovesUpJustEnoughToFitTheScreen_data();
     void windowMovesUpJustEnoughToFitTheScreen();
     void nextRedrawFollowsTheRatioOfANewScreen();
     void figureKeepsItsSizeOnANewScreen();
-
-  private:
-    std::optional<CurrentDirectory> directory_;
 };
 
 namespace {
@@ -45,14 +38,6 @@ QImage at(QImage picture, qreal ratio) {
 }
 
 } // namespace
-
-void FormScreenTest::init() {
-    directory_.emplace();
-}
-
-void FormScreenTest::cleanup() {
-    directory_.reset();
-}
 
 void FormScreenTest::windowMovesUpJustEnoughToFitTheScreen_data() {
     QTest::addColumn<QSize>("figure");

@@ -15,7 +15,6 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <cstdlib>
-#include <optional>
 
 using namespace ortalvin;
 using namespace ortalvin::widgettest;
@@ -99,13 +98,10 @@ void stepSpinEdit(TForm1& form, int steps) {
 
 Q_DECLARE_METATYPE(Action)
 
-class FormTest : public QObject {
+class FormTest : public InFreshDirectory {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void controlsCarryTheLayoutsTexts_data();
@@ -128,18 +124,7 @@ class FormTest : public QObject {
     void controlsLieOverAWideFigure();
     void imageAreaShowsThePicturePixelForPixel();
     void emptyFigureLeavesTheWindowsBackground();
-
-  private:
-    std::optional<CurrentDirectory> directory_;
 };
-
-void FormTest::init() {
-    directory_.emplace();
-}
-
-void FormTest::cleanup() {
-    directory_.reset();
-}
 
 void FormTest::controlsSitWhereTheLayoutPutsThem_data() {
     addStoredLayoutRows();

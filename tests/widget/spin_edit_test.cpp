@@ -85,9 +85,7 @@ class SpinEditTest : public QObject {
 void SpinEditTest::init() {
     directory_.emplace();
     form_ = std::make_unique<TForm1>();
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    showActive(*form_);
     form_->SpinEdit1->setFocus(Qt::TabFocusReason);
 }
 
