@@ -2,6 +2,7 @@
 // figures (failing ones among them), and prints the peak resident memory
 // after the first and the last checkpoint.
 
+#include "bench/PeakMemory.h"
 #include "cycle/Redraw.h"
 #include "surface/BmpWriter.h"
 #include "surface/Error.h"
@@ -16,17 +17,6 @@
 namespace {
 
 using namespace ortalvin;
-
-long peakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
 
 void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(file, std::ios::binary)

@@ -2,27 +2,16 @@
 // and at its first painted frame prints the peak resident memory and quits.
 // bench/startup.sh times the whole process from the outside.
 
+#include "bench/PeakMemory.h"
 #include "window/ProgramIdentity.h"
 #include "window/TForm1.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-long peakResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const auto match =
-        QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+)")).match(QString(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLong() : -1;
-}
 
 // Reports once the window has been painted for the first time.
 class FirstFrame : public QObject {
@@ -35,7 +24,7 @@ class FirstFrame : public QObject {
             reported_ = true;
             // Let the paint finish before reporting.
             QTimer::singleShot(0, [] {
-                std::printf("shown %ld\n", peakResidentKiB());
+                std::printf("shown %ld\n", ortalvin::peakResidentKiB());
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

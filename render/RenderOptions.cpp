@@ -1,17 +1,29 @@
 #include "render/RenderOptions.h"
 
+#include "cycle/Redraw.h"
 #include "surface/BmpReader.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace ortalvin {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, ExpiryModel>, 5> modelNames{{
+struct ModelName {
+    std::string_view name;
+    ExpiryModel model;
+};
+
+// Every model's name on the command line, in the order of the window's radio
+// items. The parsing, the help text and the complaint about an unknown name
+// all read them here.
+constexpr std::array<ModelName, 5> modelNames{{
     {"calibrate", ExpiryModel::Calibrate},
     {"single", ExpiryModel::Single},
     {"uniform", ExpiryModel::Uniform},
@@ -19,22 +31,117 @@ constexpr std::array<std::pair<const char*, ExpiryModel>, 5> modelNames{{
     {"quarter-circle", ExpiryModel::QuarterCircle},
 }};
 
+constexpr std::int32_t minPercent = 1;
+constexpr std::int32_t maxPercent = 100;
+
+// The names in the table's order, the last two joined by `lastSeparator`.
+std::string joinedModelNames(std::string_view separator, std::string_view lastSeparator) {
+    std::string joined;
+    for (std::size_t i = 0; i < modelNames.size(); ++i) {
+        if (i > 0) {
+            joined += i + 1 == modelNames.size() ? lastSeparator : separator;
+        }
+        joined += modelNames[i].name;
+    }
+    return joined;
+}
+
+std::string nameOf(ExpiryModel model) {
+    return std::string(std::ranges::find(modelNames, model, &ModelName::model)->name);
+}
+
+QString sizeText(std::int32_t width, std::int32_t height) {
+    return QStringLiteral("%1x%2").arg(width).arg(height);
+}
+
+// The options the parser is given, kept to read their values back.
+struct ToolOptions {
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption model;
+    QCommandLineOption percent;
+    QCommandLineOption background;
+    QCommandLineOption size;
+};
+
+// Every default shown in the help, and given to the parser, is the one
+// RenderOptions starts with.
+ToolOptions buildParser(QCommandLineParser& parser) {
+    const RenderOptions defaults;
+    const QString defaultModel = QString::fromStdString(nameOf(defaults.model));
+    const QString defaultSize = sizeText(defaults.pageWidth, defaults.pageHeight);
+    parser.setApplicationDescription(
+        QStringLiteral("Draws an Ortalvin saturation curve over a figure or a white page "
+                       "and writes the picture to OUTPUT."));
+    const ToolOptions options{
+        .help = parser.addHelpOption(),
+        .version = parser.addVersionOption(),
+        .model = QCommandLineOption({QStringLiteral("m"), QStringLiteral("model")},
+                                    QString::fromStdString(joinedModelNames(" | ", " | ")) +
+                                        QStringLiteral(" (default: %1).").arg(defaultModel),
+                                    QStringLiteral("NAME"), defaultModel),
+        .percent = QCommandLineOption(
+            {QStringLiteral("p"), QStringLiteral("percent")},
+            QStringLiteral("Expiry time in percent of the frame width, %1..%2 (default: %3).")
+                .arg(minPercent)
+                .arg(maxPercent)
+                .arg(defaults.percent),
+            QStringLiteral("N"), QString::number(defaults.percent)),
+        .background = QCommandLineOption(
+            {QStringLiteral("b"), QStringLiteral("background")},
+            QStringLiteral("The figure to draw on (default: %1 in the current directory "
+                           "when it exists, else a white page).")
+                .arg(QString::fromStdString(defaultFigure.string())),
+            QStringLiteral("FILE")),
+        .size = QCommandLineOption(
+            {QStringLiteral("s"), QStringLiteral("size")},
+            QStringLiteral("The white page's size when there is no figure (default: %1).")
+                .arg(defaultSize),
+            QStringLiteral("WxH"), defaultSize),
+    };
+    parser.addOptions({options.model, options.percent, options.background, options.size});
+    parser.addPositionalArgument(
+        QStringLiteral("OUTPUT"),
+        QStringLiteral("A .png or .bmp file; .bmp keeps the surface's own pixel format."));
+    return options;
+}
+
+ParseOutcome requestedOutcome(const QCommandLineParser& parser, const ToolOptions& tool) {
+    if (parser.isSet(tool.help)) {
+        return ParseOutcome::HelpShown;
+    }
+    if (parser.isSet(tool.version)) {
+        return ParseOutcome::VersionShown;
+    }
+    return ParseOutcome::Render;
+}
+
+QString onlyOutput(const QStringList& positional) {
+    if (positional.size() != 1) {
+        throw std::invalid_argument(positional.isEmpty() ? "no OUTPUT file given"
+                                                         : "only one OUTPUT file may be given");
+    }
+    return positional.front();
+}
+
 ExpiryModel parseModel(const QString& name) {
+    const std::string wanted = name.toStdString();
     for (const auto& [modelName, model] : modelNames) {
-        if (name == QLatin1String(modelName)) {
+        if (wanted == modelName) {
             return model;
         }
     }
-    throw std::invalid_argument("unknown model '" + name.toStdString() +
-                                "' (calibrate, single, uniform, linear or quarter-circle)");
+    throw std::invalid_argument("unknown model '" + wanted + "' (" +
+                                joinedModelNames(", ", " or ") + ")");
 }
 
 std::int32_t parsePercent(const QString& text) {
     bool isNumber = false;
     const int percent = text.toInt(&isNumber);
-    if (!isNumber || percent < 1 || percent > 100) {
-        throw std::invalid_argument("the percent must be a whole number from 1 to 100, not '" +
-                                    text.toStdString() + "'");
+    if (!isNumber || percent < minPercent || percent > maxPercent) {
+        throw std::invalid_argument(
+            "the percent must be a whole number from " + std::to_string(minPercent) + " to " +
+            std::to_string(maxPercent) + ", not '" + text.toStdString() + "'");
     }
     return percent;
 }
@@ -70,71 +177,38 @@ OutputFormat parseOutputFormat(const QString& output) {
                                 output.toStdString() + "'");
 }
 
+// Throws std::invalid_argument naming the first value that is wrong: the
+// count of outputs, then each option in turn, then the output's kind.
+RenderOptions readOptions(const QCommandLineParser& parser, const ToolOptions& tool) {
+    const QString output = onlyOutput(parser.positionalArguments());
+    RenderOptions options;
+    options.model = parseModel(parser.value(tool.model));
+    options.percent = parsePercent(parser.value(tool.percent));
+    if (parser.isSet(tool.background)) {
+        options.background = parser.value(tool.background).toStdString();
+    }
+    std::tie(options.pageWidth, options.pageHeight) = parseSize(parser.value(tool.size));
+    options.format = parseOutputFormat(output);
+    options.output = output.toStdString();
+    return options;
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Draws an Ortalvin saturation curve over a figure or a white page "
-                       "and writes the picture to OUTPUT."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption modelOption(
-        {QStringLiteral("m"), QStringLiteral("model")},
-        QStringLiteral("calibrate | single | uniform | linear | quarter-circle (default: "
-                       "single)."),
-        QStringLiteral("NAME"), QStringLiteral("single"));
-    const QCommandLineOption percentOption(
-        {QStringLiteral("p"), QStringLiteral("percent")},
-        QStringLiteral("Expiry time in percent of the frame width, 1..100 (default: 30)."),
-        QStringLiteral("N"), QStringLiteral("30"));
-    const QCommandLineOption backgroundOption(
-        {QStringLiteral("b"), QStringLiteral("background")},
-        QStringLiteral("The figure to draw on (default: afb7.bmp in the current directory "
-                       "when it exists, else a white page)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption sizeOption(
-        {QStringLiteral("s"), QStringLiteral("size")},
-        QStringLiteral("The white page's size when there is no figure (default: 385x321)."),
-        QStringLiteral("WxH"), QStringLiteral("385x321"));
-    parser.addOptions({modelOption, percentOption, backgroundOption, sizeOption});
-    parser.addPositionalArgument(
-        QStringLiteral("OUTPUT"),
-        QStringLiteral("A .png or .bmp file; .bmp keeps the surface's own pixel format."));
-
+    const ToolOptions tool = buildParser(parser);
     ParsedCommandLine parsed;
     parsed.usage = parser.helpText().toStdString();
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText().toStdString(), parsed.usage);
     }
-    if (parser.isSet(helpOption)) {
-        parsed.outcome = ParseOutcome::HelpShown;
+    parsed.outcome = requestedOutcome(parser, tool);
+    if (parsed.outcome != ParseOutcome::Render) {
         return parsed;
     }
-    if (parser.isSet(versionOption)) {
-        parsed.outcome = ParseOutcome::VersionShown;
-        return parsed;
-    }
-    // Throws std::invalid_argument naming the first value that is wrong.
-    const auto optionsFrom = [&] {
-        const QStringList positional = parser.positionalArguments();
-        if (positional.size() != 1) {
-            throw std::invalid_argument(positional.isEmpty() ? "no OUTPUT file given"
-                                                             : "only one OUTPUT file may be given");
-        }
-        RenderOptions options;
-        options.model = parseModel(parser.value(modelOption));
-        options.percent = parsePercent(parser.value(percentOption));
-        if (parser.isSet(backgroundOption)) {
-            options.background = parser.value(backgroundOption).toStdString();
-        }
-        std::tie(options.pageWidth, options.pageHeight) = parseSize(parser.value(sizeOption));
-        options.format = parseOutputFormat(positional.front());
-        options.output = positional.front().toStdString();
-        return options;
-    };
     try {
-        parsed.options = optionsFrom();
+        parsed.options = readOptions(parser, tool);
     } catch (const std::invalid_argument& problem) {
         throw UsageError(problem.what(), parsed.usage);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle/ImageControl.h"
 #include "plot/ExpiryModel.h"
 
 #include <QStringList>
@@ -17,8 +18,8 @@ struct RenderOptions {
     ExpiryModel model = ExpiryModel::Single;
     std::int32_t percent = 30;
     std::optional<std::filesystem::path> background; // none: afb7.bmp when present
-    std::int32_t pageWidth = 385;
-    std::int32_t pageHeight = 321;
+    std::int32_t pageWidth = ImageControl::defaultWidth;
+    std::int32_t pageHeight = ImageControl::defaultHeight;
     std::filesystem::path output;
     OutputFormat format = OutputFormat::Png;
 };

@@ -1,6 +1,6 @@
 #include "CaseNames.h"
+#include "Failure.h"
 #include "plot/ExpiryModel.h"
-#include "surface/Error.h"
 
 #include <cfenv>
 #include <cmath>
@@ -14,6 +14,8 @@ namespace ortalvin {
 namespace {
 
 using test::PrintTo;
+
+using test::failureOf;
 
 struct ComponentsCase {
     const char* name;
@@ -116,27 +118,22 @@ TEST(ExpiryModelAt, givesTheModelOfEachRadioItem) {
 }
 
 TEST(ExpiryModelAt, refusesAnIndexThatNamesNoItem) {
-    const std::pair<std::int32_t, std::string> cases[] = {
+    const struct {
+        std::int32_t index;
+        std::string message;
+    } cases[] = {
         {-1, "List index out of bounds (-1)"},
         {5, "List index out of bounds (5)"},
         {7, "List index out of bounds (7)"},
         {std::numeric_limits<std::int32_t>::min(), "List index out of bounds (-2147483648)"},
     };
-    for (const auto& [index, message] : cases) {
-        try {
-            expiryModelAt(index);
-            ADD_FAILURE() << index << " was taken";
-        } catch (const Error& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+    for (const auto& refused : cases) {
+        EXPECT_EQ(failureOf([&] { expiryModelAt(refused.index); }), refused.message)
+            << refused.index;
     }
     // A value made by a cast gets no curve either.
-    try {
-        curveValue(static_cast<ExpiryModel>(7), 0.5, 0.30);
-        ADD_FAILURE() << "a curve for index 7";
-    } catch (const Error& error) {
-        EXPECT_STREQ(error.what(), "List index out of bounds (7)");
-    }
+    EXPECT_EQ(failureOf([] { curveValue(static_cast<ExpiryModel>(7), 0.5, 0.30); }),
+              "List index out of bounds (7)");
 }
 
 TEST(CurveValue, steepestExponentRaisesNoFloatingPointError) {
@@ -144,7 +141,8 @@ TEST(CurveValue, steepestExponentRaisesNoFloatingPointError) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const double a = curveValue(ExpiryModel::Uniform, 1.0, 0.05);
     EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
-    EXPECT_TRUE(std::isfinite(a));
+    // 1 − Σ e^(−1/τᵢ)/30, the largest term e^(−20)/30.
+    EXPECT_DOUBLE_EQ(a, 0.99999999986780197);
 }
 
 constexpr const char* invalidOperation = "Invalid floating point operation";
@@ -153,15 +151,6 @@ constexpr const char* overflow = "Floating point overflow";
 
 constexpr double smallest = std::numeric_limits<double>::denorm_min();
 constexpr double largest = std::numeric_limits<double>::max();
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 struct RefusedExpiryCase {
     const char* name;

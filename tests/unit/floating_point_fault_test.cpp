@@ -1,8 +1,9 @@
 #include "CaseNames.h"
+#include "Failure.h"
+#include "Pictures.h"
 #include "TestFiles.h"
 #include "cycle/Redraw.h"
 #include "plot/PlotCurve.h"
-#include "surface/Error.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -13,7 +14,11 @@ namespace {
 
 using test::PrintTo;
 
+using test::allWhite;
+using test::cellsOfColor;
+using test::failureOf;
 using test::TemporaryDirectory;
+using test::whitePage;
 
 constexpr const char* invalidOperation = "Invalid floating point operation";
 constexpr const char* overflow = "Floating point overflow";
@@ -27,45 +32,6 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr ExpiryModel everyModel[] = {ExpiryModel::Calibrate, ExpiryModel::Single,
                                       ExpiryModel::Uniform, ExpiryModel::Linear,
                                       ExpiryModel::QuarterCircle};
-
-// Every pixel of the surface, one by one, so that a failure names the first
-// cell drawn.
-int cellsOfColor(const Bitmap& bitmap, Color color) {
-    int count = 0;
-    for (int y = 0; y < bitmap.height(); ++y) {
-        for (int x = 0; x < bitmap.width(); ++x) {
-            count += bitmap.pixel(x, y) == color ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-testing::AssertionResult allWhite(const Bitmap& bitmap) {
-    for (int y = 0; y < bitmap.height(); ++y) {
-        for (int x = 0; x < bitmap.width(); ++x) {
-            if (bitmap.pixel(x, y) != clWhite) {
-                return testing::AssertionFailure() << "drawn at " << x << ", " << y;
-            }
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
-Bitmap whitePage(SurfaceSize surface) {
-    Bitmap bitmap(surface.surfaceWidth, surface.surfaceHeight, PixelFormat::Bits24);
-    Canvas canvas(bitmap);
-    canvas.fillRect({0, 0, surface.surfaceWidth, surface.surfaceHeight});
-    return bitmap;
-}
-
-std::string failureOf(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
-    try {
-        plotCurve(canvas, surface, model, expiryTime);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 struct SpinCase {
     const char* name;
@@ -82,13 +48,9 @@ TEST_P(RedrawWithoutExpiryTime, leavesAWhitePage) {
     for (const ExpiryModel model : everyModel) {
         SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         ImageControl image;
-        ASSERT_NO_THROW(redraw(image, 30, model, defaultFigure));
-        try {
-            redraw(image, spin.spinValue, model, defaultFigure);
-            ADD_FAILURE() << "expected an error";
-        } catch (const Error& error) {
-            EXPECT_STREQ(error.what(), invalidOperation);
-        }
+        ASSERT_EQ(redraw(image, 30, model, defaultFigure), defaultPage);
+        EXPECT_EQ(failureOf([&] { redraw(image, spin.spinValue, model, defaultFigure); }),
+                  invalidOperation);
         ASSERT_TRUE(image.hasPicture());
         EXPECT_EQ(image.picture()->width(), defaultPage.surfaceWidth);
         EXPECT_EQ(image.picture()->height(), defaultPage.surfaceHeight);
@@ -115,7 +77,8 @@ TEST_P(PlotWithoutExpiryTime, failsBeforeDrawing) {
         SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         Bitmap bitmap = whitePage(defaultPage);
         Canvas canvas(bitmap);
-        EXPECT_EQ(failureOf(canvas, defaultPage, model, expiry.expiryTime), invalidOperation);
+        EXPECT_EQ(failureOf([&] { plotCurve(canvas, defaultPage, model, expiry.expiryTime); }),
+                  invalidOperation);
         EXPECT_TRUE(allWhite(bitmap));
         EXPECT_EQ(canvas.penPosition(), defaultFrameBottomLeft);
         EXPECT_EQ(canvas.pen.color, clRed);
@@ -134,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // The smallest τ is valid, but the first τ_i of each distributed model rounds
-// to zero, so the first column is 0/0.
+// to zero, so the first column is 0/0. The other two models still plot:
+// calibrate takes no τ, and the single curve reaches the top at the second
+// column, with its construction lines folded onto the frame's left edge.
 TEST(FloatingPointFault, subnormalExpiryTimeFailsAtTheFirstColumn) {
     constexpr double smallest = std::numeric_limits<double>::denorm_min();
     for (const ExpiryModel model :
@@ -142,15 +107,28 @@ TEST(FloatingPointFault, subnormalExpiryTimeFailsAtTheFirstColumn) {
         SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         Bitmap bitmap = whitePage(defaultPage);
         Canvas canvas(bitmap);
-        EXPECT_EQ(failureOf(canvas, defaultPage, model, smallest), invalidOperation);
+        EXPECT_EQ(failureOf([&] { plotCurve(canvas, defaultPage, model, smallest); }),
+                  invalidOperation);
         EXPECT_TRUE(allWhite(bitmap));
     }
+    Bitmap calibrate = whitePage(defaultPage);
+    Canvas calibrateCanvas(calibrate);
+    plotCurve(calibrateCanvas, defaultPage, ExpiryModel::Calibrate, 0.30);
+    Bitmap single = whitePage(defaultPage);
+    Canvas singleCanvas(single);
+    singleCanvas.pen.color = clRed;
+    singleCanvas.moveTo(43, 254);
+    singleCanvas.lineTo(44, 25);
+    singleCanvas.lineTo(376, 25);
+    singleCanvas.pen.color = clGray;
+    singleCanvas.moveTo(43, 254);
+    singleCanvas.lineTo(43, 25);
     for (const ExpiryModel model : {ExpiryModel::Calibrate, ExpiryModel::Single}) {
         SCOPED_TRACE("model " + std::to_string(static_cast<int>(model)));
         Bitmap bitmap = whitePage(defaultPage);
         Canvas canvas(bitmap);
-        EXPECT_EQ(failureOf(canvas, defaultPage, model, smallest), "no error");
-        EXPECT_GT(cellsOfColor(bitmap, clRed), 0);
+        EXPECT_EQ(failureOf([&] { plotCurve(canvas, defaultPage, model, smallest); }), "no error");
+        EXPECT_EQ(bitmap, model == ExpiryModel::Calibrate ? calibrate : single);
     }
 }
 
@@ -182,7 +160,8 @@ TEST_P(TooLargeToDraw, overflows) {
     const OverflowCase& large = GetParam();
     Bitmap bitmap = whitePage(large.surface);
     Canvas canvas(bitmap);
-    EXPECT_EQ(failureOf(canvas, large.surface, large.model, large.expiryTime), overflow);
+    EXPECT_EQ(failureOf([&] { plotCurve(canvas, large.surface, large.model, large.expiryTime); }),
+              overflow);
     EXPECT_EQ(cellsOfColor(bitmap, clGray), 0);
     EXPECT_EQ(cellsOfColor(bitmap, clRed) > 0, large.curveDrawn);
 }
@@ -226,7 +205,9 @@ TEST_P(ExpiryColumnAtTheInt32Edge, stillDraws) {
     const EdgeCase& edge = GetParam();
     Bitmap bitmap = whitePage(edge.surface);
     Canvas canvas(bitmap);
-    EXPECT_EQ(failureOf(canvas, edge.surface, ExpiryModel::Single, edge.expiryTime), "no error");
+    EXPECT_EQ(
+        failureOf([&] { plotCurve(canvas, edge.surface, ExpiryModel::Single, edge.expiryTime); }),
+        "no error");
     EXPECT_EQ(bitmap.pixel(edge.levelLineCell.x, edge.levelLineCell.y), clGray);
 }
 

@@ -1,7 +1,9 @@
 #include "CaseNames.h"
+#include "Failure.h"
+#include "Pictures.h"
 #include "plot/PlotCurve.h"
-#include "surface/Error.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -10,11 +12,15 @@ namespace {
 
 using test::PrintTo;
 
+using test::allWhite;
+using test::cellsOfColor;
+using test::failureOf;
+using test::whitePage;
+
 // Every case plots on a white 24-bit surface, as the redraw cycle readies it.
 Bitmap plotted(SurfaceSize surface, ExpiryModel model, int spinValue) {
-    Bitmap bitmap(surface.surfaceWidth, surface.surfaceHeight, PixelFormat::Bits24);
+    Bitmap bitmap = whitePage(surface);
     Canvas canvas(bitmap);
-    canvas.fillRect({0, 0, surface.surfaceWidth, surface.surfaceHeight});
     plotCurve(canvas, surface, model, spinValue / 100.0L);
     return bitmap;
 }
@@ -91,19 +97,40 @@ TEST(PlotCurve, calibrateDrawsTheDiagonalAndNoGray) {
     }
 }
 
-TEST(PlotCurve, singleDrawsTangentLevelAndExpiryColumn) {
-    const Bitmap bitmap = plotted(defaultPage, ExpiryModel::Single, 30);
-    EXPECT_TRUE(isGray(bitmap, 43, 254)) << "tangent from the bottom-left corner";
+struct ConstructionCase {
+    const char* name;
+    SurfaceSize surface;
+    int frameBottom;
+    int levelRow;
+    int columnFirstRow; // the expiry column's cells, from the level line to the top edge
+    int columnLastRow;
+};
+
+class SingleConstructionLines : public testing::TestWithParam<ConstructionCase> {};
+
+// At 30 percent the expiry column is x = 142; the top edge is row 25.
+TEST_P(SingleConstructionLines, drawTangentLevelAndExpiryColumn) {
+    const ConstructionCase& lines = GetParam();
+    const Bitmap bitmap = plotted(lines.surface, ExpiryModel::Single, 30);
+    EXPECT_TRUE(isGray(bitmap, 43, lines.frameBottom)) << "tangent from the bottom-left corner";
     EXPECT_FALSE(isGray(bitmap, 142, 25)) << "tangent and column leave out their end";
     for (int x = 43; x <= 142; ++x) {
-        EXPECT_TRUE(isGray(bitmap, x, 110)) << "level line at x = " << x;
+        EXPECT_TRUE(isGray(bitmap, x, lines.levelRow)) << "level line at x = " << x;
     }
-    EXPECT_FALSE(isGray(bitmap, 42, 110));
-    EXPECT_FALSE(isGray(bitmap, 143, 110));
-    for (int y = 26; y <= 110; ++y) {
+    EXPECT_FALSE(isGray(bitmap, 42, lines.levelRow));
+    EXPECT_FALSE(isGray(bitmap, 143, lines.levelRow));
+    for (int y = lines.columnFirstRow; y <= lines.columnLastRow; ++y) {
         EXPECT_TRUE(isGray(bitmap, 142, y)) << "expiry column at y = " << y;
     }
 }
+
+// Below 92 pixels the frame's bottom lies above its top, and the lines
+// follow it down the page.
+INSTANTIATE_TEST_SUITE_P(PlotCurve, SingleConstructionLines,
+                         testing::Values(ConstructionCase{"defaultPage", defaultPage, 254, 110, 26,
+                                                          110},
+                                         ConstructionCase{"lowPage", {385, 80}, 13, 20, 20, 24}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(PlotCurve, singleAtFullWidthReachesTheTopRightCorner) {
     const Bitmap bitmap = plotted(defaultPage, ExpiryModel::Single, 100);
@@ -177,31 +204,61 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(PlotCurve, zeroWidthFrameFailsBeforeDrawing) {
-    Bitmap bitmap(52, 120, PixelFormat::Bits24);
+    Bitmap bitmap = whitePage({52, 120});
     Canvas canvas(bitmap);
-    canvas.fillRect({0, 0, 52, 120});
     const Bitmap before = bitmap;
-    try {
-        plotCurve(canvas, {52, 120}, ExpiryModel::Uniform, 0.30);
-        FAIL() << "expected an error";
-    } catch (const Error& error) {
-        EXPECT_STREQ(error.what(), "Invalid floating point operation");
-    }
+    EXPECT_EQ(failureOf([&] {
+                  plotCurve(canvas, {52, 120}, ExpiryModel::Uniform, 0.30);
+              }),
+              "Invalid floating point operation");
     EXPECT_EQ(bitmap, before);
 }
 
-TEST(PlotCurve, narrowAndLowSurfacesDrawWithoutError) {
-    for (const SurfaceSize surface :
-         {SurfaceSize{30, 321}, SurfaceSize{385, 80}, SurfaceSize{1, 1}, SurfaceSize{0, 0}}) {
-        EXPECT_NO_THROW(plotted(surface, ExpiryModel::Uniform, 30));
-        EXPECT_NO_THROW(plotted(surface, ExpiryModel::Single, 30));
+// Narrower than its margins the frame runs leftwards and its curve has no
+// column; on these surfaces the bars and lines fall outside as well.
+TEST(PlotCurve, surfacesWithoutRoomForTheFrameStayWhite) {
+    for (const SurfaceSize surface : {SurfaceSize{30, 321}, SurfaceSize{1, 1}, SurfaceSize{0, 0}}) {
+        for (const ExpiryModel model : {ExpiryModel::Uniform, ExpiryModel::Single}) {
+            EXPECT_TRUE(allWhite(plotted(surface, model, 30)))
+                << surface.surfaceWidth << " x " << surface.surfaceHeight << ", model "
+                << static_cast<int>(model);
+        }
     }
 }
 
+// On a low page the uniform curve runs down from row 13 towards the top edge
+// at row 25, and the bars, hanging up from that edge, are one cell each.
+TEST(PlotCurve, onALowPageTheUniformCurveRunsDown) {
+    const Bitmap bitmap = plotted({385, 80}, ExpiryModel::Uniform, 30);
+    std::vector<int> curveRows;
+    for (int x = 43; x <= 375; ++x) {
+        for (int y = 0; y < bitmap.height(); ++y) {
+            if (isRed(bitmap, x, y)) {
+                curveRows.push_back(y);
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(curveRows.size(), 333u) << "a red cell in every column of the frame";
+    EXPECT_EQ(cellsOfColor(bitmap, clRed), 333) << "and only one";
+    EXPECT_EQ(curveRows.front(), 13);
+    EXPECT_EQ(curveRows.back(), 24);
+    EXPECT_TRUE(std::ranges::is_sorted(curveRows)) << "the curve only runs down";
+    EXPECT_EQ(barColumns(bitmap), barColumns(plotted(defaultPage, ExpiryModel::Uniform, 30)));
+    EXPECT_EQ(cellsOfColor(bitmap, clGray), 30);
+}
+
 TEST(PlotCurve, narrowSurfaceStillGetsItsBars) {
-    // No curve columns at all, but the bars lie left of frameLeft as computed.
+    // No curve columns at all, but the bars lie left of frameLeft as computed:
+    // the nine of them left of the page's edge, each down to row 47.
     const Bitmap bitmap = plotted({40, 321}, ExpiryModel::Uniform, 100);
-    EXPECT_FALSE(barColumns(bitmap).empty());
+    EXPECT_EQ(barColumns(bitmap), (std::vector<int>{31, 32, 33, 34, 35, 36, 37, 38, 39}));
+    for (const int x : barColumns(bitmap)) {
+        EXPECT_TRUE(isGray(bitmap, x, 47)) << "bar at x = " << x;
+        EXPECT_FALSE(isGray(bitmap, x, 48)) << "bar at x = " << x;
+    }
+    EXPECT_EQ(cellsOfColor(bitmap, clGray), 9 * 23) << "nothing else is gray";
+    EXPECT_EQ(cellsOfColor(bitmap, clRed), 0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "BmpCorpus.h"
 #include "CaseNames.h"
+#include "Failure.h"
 #include "TestFiles.h"
 #include "cycle/Redraw.h"
-#include "surface/Error.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ namespace {
 using test::PrintTo;
 
 using test::CorpusFile;
+using test::failureOf;
 using test::TemporaryDirectory;
 
 struct PriorFigure {
@@ -32,15 +33,6 @@ std::vector<CorpusFile> refusedFiles() {
         }
     }
     return files;
-}
-
-std::string failureOf(ImageControl& image) {
-    try {
-        redraw(image, 70, ExpiryModel::Single);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(RedrawFailure, aRefusedFigureLeavesThePictureAndTheSizeAsTheyWere) {
@@ -66,7 +58,7 @@ TEST(RedrawFailure, aRefusedFigureLeavesThePictureAndTheSizeAsTheyWere) {
             SCOPED_TRACE(file.path);
             std::filesystem::copy_file(test::bmpSuite() / file.path, defaultFigure,
                                        std::filesystem::copy_options::overwrite_existing);
-            EXPECT_EQ(failureOf(image), file.message);
+            EXPECT_EQ(failureOf([&] { redraw(image, 70, ExpiryModel::Single); }), file.message);
             ASSERT_TRUE(image.hasPicture());
             EXPECT_EQ(*image.picture(), before);
             EXPECT_EQ(image.width(), prior.size.surfaceWidth);

@@ -1,8 +1,8 @@
 #include "CaseNames.h"
+#include "Failure.h"
 #include "TestFiles.h"
 #include "cycle/Redraw.h"
 #include "surface/BmpWriter.h"
-#include "surface/Error.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -13,6 +13,7 @@ namespace {
 
 using test::PrintTo;
 
+using test::failureOf;
 using test::TemporaryDirectory;
 using test::writeBytes;
 
@@ -34,15 +35,6 @@ Bitmap expectedPlot(Bitmap background, ExpiryModel model, double expiryTime) {
     Canvas canvas(background);
     plotCurve(canvas, {background.width(), background.height()}, model, expiryTime);
     return background;
-}
-
-std::string failureOf(ImageControl& image) {
-    try {
-        redraw(image, 30, ExpiryModel::Uniform);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(Redraw, withoutFigurePlotsOnAWhitePageOfTheControlsSize) {
@@ -116,7 +108,7 @@ TEST(Redraw, emptyFileGivesTheEmptyPictureThenAPageOnceItIsGone) {
     ImageControl image;
     EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{0, 0}));
     ASSERT_TRUE(image.hasPicture());
-    EXPECT_TRUE(image.picture()->isEmpty());
+    EXPECT_EQ(*image.picture(), Bitmap()) << "the empty picture";
     EXPECT_EQ(image.width(), 385) << "the control keeps its size";
     EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{0, 0}))
         << "still empty while it is there";
@@ -158,7 +150,7 @@ TEST_P(RedrawWithFailingFigure, changesNothing) {
     redraw(image, 30, ExpiryModel::Single);
     const Bitmap before = *image.picture();
     writeBytes(defaultFigure, GetParam().bytes);
-    EXPECT_EQ(failureOf(image), GetParam().message);
+    EXPECT_EQ(failureOf([&] { redraw(image, 30, ExpiryModel::Uniform); }), GetParam().message);
     EXPECT_EQ(*image.picture(), before);
     EXPECT_EQ(image.width(), 385);
     EXPECT_EQ(image.height(), 321);
@@ -178,7 +170,8 @@ TEST(Redraw, failingFirstFigureLeavesNoPicture) {
     TemporaryDirectory directory;
     writeBytes(defaultFigure, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
     ImageControl image;
-    EXPECT_EQ(failureOf(image), "Bitmap image is not valid");
+    EXPECT_EQ(failureOf([&] { redraw(image, 30, ExpiryModel::Uniform); }),
+              "Bitmap image is not valid");
     EXPECT_FALSE(image.hasPicture());
 }
 
@@ -186,7 +179,8 @@ TEST(Redraw, figureThatCannotBeOpenedIsNamed) {
     TemporaryDirectory directory;
     ASSERT_EQ(mkfifo(defaultFigure.c_str(), 0600), 0);
     ImageControl image;
-    EXPECT_EQ(failureOf(image), "Cannot open file afb7.bmp");
+    EXPECT_EQ(failureOf([&] { redraw(image, 30, ExpiryModel::Uniform); }),
+              "Cannot open file afb7.bmp");
     EXPECT_FALSE(image.hasPicture());
 }
 
@@ -194,7 +188,8 @@ TEST(Redraw, zeroWidthFrameFailsAfterTheBackgroundIsReady) {
     TemporaryDirectory directory;
     putFigure(flatFigure(52, 100, {0, 0, 255}));
     ImageControl image;
-    EXPECT_EQ(failureOf(image), "Invalid floating point operation");
+    EXPECT_EQ(failureOf([&] { redraw(image, 30, ExpiryModel::Uniform); }),
+              "Invalid floating point operation");
     EXPECT_EQ(*image.picture(), flatFigure(52, 100, {0, 0, 255}));
 }
 

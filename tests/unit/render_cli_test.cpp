@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -145,47 +146,115 @@ TEST(RenderTool, pageSizeOption) {
               rgb32Pixels(redrawn(ExpiryModel::Single, 30, "absent.bmp", {32767, 2})));
 }
 
+// The help text past its first line, which names the program's own path.
+constexpr const char* helpAfterTheUsageLine =
+    "Draws an Ortalvin saturation curve over a figure or a white page and writes the picture "
+    "to OUTPUT.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help               Displays help on commandline options.\n"
+    "  --help-all               Displays help including Qt specific options.\n"
+    "  -v, --version            Displays version information.\n"
+    "  -m, --model <NAME>       calibrate | single | uniform | linear |\n"
+    "                           quarter-circle (default: single).\n"
+    "  -p, --percent <N>        Expiry time in percent of the frame width, 1..100\n"
+    "                           (default: 30).\n"
+    "  -b, --background <FILE>  The figure to draw on (default: afb7.bmp in the\n"
+    "                           current directory when it exists, else a white page).\n"
+    "  -s, --size <WxH>         The white page's size when there is no figure\n"
+    "                           (default: 385x321).\n"
+    "\n"
+    "Arguments:\n"
+    "  OUTPUT                   A .png or .bmp file; .bmp keeps the surface's own\n"
+    "                           pixel format.\n";
+
+TEST(RenderTool, helpAndVersion) {
+    TemporaryDirectory directory;
+    for (const char* option : {"--help", "-h"}) {
+        const ToolRun help = render(option);
+        EXPECT_EQ(help.status, 0) << option;
+        EXPECT_EQ(help.errors, "") << option;
+        const std::size_t usageLineEnd = help.output.find('\n') + 1;
+        EXPECT_TRUE(std::regex_match(help.output.substr(0, usageLineEnd),
+                                     std::regex("Usage: .*ortalvin-render \\[options\\] OUTPUT\n")))
+            << help.output;
+        EXPECT_EQ(help.output.substr(usageLineEnd), helpAfterTheUsageLine) << option;
+        EXPECT_NE(help.output.find("--percent"), std::string::npos);
+    }
+    const ToolRun version = render("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.errors, "");
+    EXPECT_EQ(version.output.rfind("ortalvin-render ", 0), 0u) << version.output;
+    EXPECT_TRUE(
+        std::regex_match(version.output, std::regex("ortalvin-render \\d+\\.\\d+\\.\\d+\n")))
+        << version.output;
+}
+
 struct UsageCase {
     const char* name;
     const char* arguments;
-    const char* complaint;
+    const char* complaint; // the whole of it
 };
 
 class RenderUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(RenderUsage, isRefusedWithTheUsageAndNothingWritten) {
     TemporaryDirectory directory;
+    const ToolRun help = render("--help");
     const ToolRun run = render(GetParam().arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(GetParam().complaint), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("Usage:"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors,
+              "ortalvin-render: " + std::string(GetParam().complaint) + "\n\n" + help.output);
+    EXPECT_EQ(run.output, "");
     EXPECT_TRUE(std::filesystem::is_empty(".")) << "nothing may be written";
 }
 
+constexpr const char* unknownCubic =
+    "unknown model 'cubic' (calibrate, single, uniform, linear or quarter-circle)";
+
 INSTANTIATE_TEST_SUITE_P(
     RenderTool, RenderUsage,
-    testing::Values(UsageCase{"unknownModel", "-m cubic out.png", "unknown model 'cubic'"},
-                    UsageCase{"percentZero", "-p 0 out.png", "1 to 100"},
-                    UsageCase{"percentTooLarge", "-p 101 out.png", "1 to 100"},
-                    UsageCase{"percentNotANumber", "-p 3o out.png", "1 to 100"},
-                    UsageCase{"unknownExtension", "out.jpg", ".png or .bmp"},
-                    UsageCase{"noOutput", "-m single", "no OUTPUT"},
-                    UsageCase{"twoOutputs", "a.png b.png", "only one OUTPUT"},
-                    UsageCase{"unknownOption", "--colour red out.png", "colour"},
-                    UsageCase{"badSize", "--size 0x10 out.png", "WIDTHxHEIGHT"},
-                    UsageCase{"hugeSize", "--size 32768x1 out.png",
-                              "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and "
-                              "at most 67108864 pixels in all, not '32768x1'"},
-                    UsageCase{"tallSize", "--size 1x32768 out.png", "not '1x32768'"},
-                    UsageCase{"tooManyPixels", "--size 8193x8192 out.png",
-                              "at most 67108864 pixels in all, not '8193x8192'"}),
+    testing::Values(
+        UsageCase{"unknownModel", "-m cubic out.png", unknownCubic},
+        UsageCase{"modelNamesAreLowerCase", "-m Uniform out.png",
+                  "unknown model 'Uniform' (calibrate, single, uniform, linear or "
+                  "quarter-circle)"},
+        UsageCase{"percentZero", "-p 0 out.png",
+                  "the percent must be a whole number from 1 to 100, not '0'"},
+        UsageCase{"percentTooLarge", "-p 101 out.png",
+                  "the percent must be a whole number from 1 to 100, not '101'"},
+        UsageCase{"percentNotANumber", "-p 3o out.png",
+                  "the percent must be a whole number from 1 to 100, not '3o'"},
+        UsageCase{"unknownExtension", "out.jpg",
+                  "the output must be a .png or .bmp file, not 'out.jpg'"},
+        UsageCase{"noOutput", "-m single", "no OUTPUT file given"},
+        UsageCase{"twoOutputs", "a.png b.png", "only one OUTPUT file may be given"},
+        UsageCase{"unknownOption", "--colour red out.png", "Unknown option 'colour'."},
+        UsageCase{"missingValue", "-m", "Missing value after '-m'."},
+        // The outputs are counted first, their kind is looked at last.
+        UsageCase{"outputsBeforeTheModel", "-m cubic", "no OUTPUT file given"},
+        UsageCase{"modelBeforeTheExtension", "-m cubic out.jpg", unknownCubic},
+        UsageCase{"badSize", "--size 0x10 out.png",
+                  "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and at most "
+                  "67108864 pixels in all, not '0x10'"},
+        UsageCase{"hugeSize", "--size 32768x1 out.png",
+                  "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and "
+                  "at most 67108864 pixels in all, not '32768x1'"},
+        UsageCase{"tallSize", "--size 1x32768 out.png",
+                  "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and at most "
+                  "67108864 pixels in all, not '1x32768'"},
+        UsageCase{"tooManyPixels", "--size 8193x8192 out.png",
+                  "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and at most "
+                  "67108864 pixels in all, not '8193x8192'"}),
     [](const auto& info) { return info.param.name; });
 
 struct FailureCase {
     const char* name;
     std::vector<std::uint8_t> figure; // written as afb7.bmp
     const char* arguments;
-    const char* message;
+    const char* message; // the whole of it
 };
 
 class RenderFailure : public testing::TestWithParam<FailureCase> {};
@@ -196,6 +265,8 @@ TEST_P(RenderFailure, reportsAndWritesNothing) {
     const ToolRun run = render(GetParam().arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors, "ortalvin-render: " + std::string(GetParam().message) + "\n");
+    EXPECT_EQ(run.output, "");
     EXPECT_FALSE(std::filesystem::exists("out.png"));
 }
 
@@ -203,12 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
     RenderTool, RenderFailure,
     testing::Values(
         FailureCase{"invalidFigure", {'B', 'X', 1, 2, 3}, "out.png", "Bitmap image is not valid."},
-        FailureCase{"emptyFigure", {}, "out.png", "empty"},
-        FailureCase{"missingBackground", {}, "-b missing.bmp out.png", "missing.bmp"},
+        FailureCase{
+            "emptyFigure", {}, "out.png", "the figure is empty (0 x 0 pixels); nothing to write"},
+        FailureCase{"missingBackground", {}, "-b missing.bmp out.png", "missing.bmp: no such file"},
         FailureCase{"zeroWidthFrame", encodeBmp(Bitmap(52, 100, PixelFormat::Bits24)), "out.png",
                     "Invalid floating point operation."},
         FailureCase{"unwritableOutput", encodeBmp(Bitmap(100, 100, PixelFormat::Bits24)),
-                    "no-such-folder/out.png", "no-such-folder/out.png"}),
+                    "no-such-folder/out.png",
+                    "cannot write no-such-folder/out.png: No such file or directory."}),
     [](const auto& info) { return info.param.name; });
 
 // Root reads any file whatever its mode, so the tool is run as nobody then.
@@ -321,16 +394,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"outOfMemory", [] {}, "--size 8192x8192 out.png", Runner::ShortOfMemory,
                     "ortalvin-render: Out of memory.\n"}),
     [](const auto& info) { return info.param.name; });
-
-TEST(RenderTool, helpAndVersion) {
-    TemporaryDirectory directory;
-    const ToolRun help = render("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("--percent"), std::string::npos);
-    const ToolRun version = render("--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output.rfind("ortalvin-render ", 0), 0u) << version.output;
-}
 
 } // namespace
 } // namespace ortalvin
