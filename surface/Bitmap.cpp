@@ -132,7 +132,8 @@ std::size_t Bitmap::offset(std::int32_t x, std::int32_t y) const {
            bytesPerPixel_;
 }
 
-// Raw values are kept in the machine's byte order, only as wide as needed.
+// Raw values are kept in the machine's byte order. A 24-bit value takes four
+// bytes, as a 32-bit one does, so that one load and store serve both.
 std::uint32_t Bitmap::load(std::size_t offset) const {
     switch (bytesPerPixel_) {
     case 1:

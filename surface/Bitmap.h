@@ -15,7 +15,7 @@ int bitsPerPixel(PixelFormat format);
 // Number of colour-table entries the format can address (0 for direct colour).
 int colorTableCapacity(PixelFormat format);
 
-// Where red, green and blue lie in a 16- or 32-bit pixel value.
+// Where red, green and blue lie in a 16-, 24- or 32-bit pixel value.
 struct ChannelMasks {
     std::uint32_t red = 0;
     std::uint32_t green = 0;
@@ -27,9 +27,10 @@ struct ChannelMasks {
 // 5-5-5 for 16 bits, 8-8-8 for 24 and 32 bits, none for indexed formats.
 ChannelMasks defaultMasks(PixelFormat format);
 
-// A picture in its own pixel format. Each pixel is held as its raw value:
-// a colour-table index, a 16- or 32-bit word to be read through the masks,
-// or 0xRRGGBB for 24 bits; an index takes one byte, a 16-bit word two.
+// A picture in its own pixel format. Each pixel is held as its raw value: a
+// colour-table index, or a 16-, 24- or 32-bit word read through the masks
+// (0xRRGGBB for 24 bits). An index takes one byte, a 16-bit word two, and a
+// 24- or 32-bit word four.
 class Bitmap {
   public:
     Bitmap() = default; // the empty 0 × 0 picture

@@ -1,5 +1,6 @@
 #include "surface/BmpReader.h"
 
+#include "surface/BmpLayout.h"
 #include "surface/ByteReader.h"
 #include "surface/Error.h"
 
@@ -22,31 +23,23 @@ namespace {
 constexpr std::size_t kMaxFileBytes = std::size_t{300} << 20;
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kOs2HeaderSize = 64;
-
 constexpr const char* kNotValid = "Bitmap image is not valid";
 constexpr const char* kReadError = "Stream read error";
 constexpr const char* kTooLarge = "Bitmap image is too large";
-
-enum Compression : std::uint32_t {
-    kRgb = 0,
-    kRle8 = 1,
-    kRle4 = 2,
-    kBitfields = 3,
-    kAlphaBitfields = 6,
-};
 
 struct InfoHeader {
     std::uint32_t size = 0;
     std::int64_t width = 0;
     std::int64_t height = 0; // negative for rows stored top-down
     std::uint16_t bits = 0;
-    std::uint32_t compression = kRgb;
+    std::uint32_t compression = bmp::kRgb;
     std::optional<std::uint32_t> colorsUsed; // the core header has no such field
-    std::optional<ChannelMasks> masks;       // held in the header from 52 bytes on
+    std::optional<ChannelMasks> masks;       // held in the Windows headers of 52 bytes and more
 };
+
+std::int64_t rowCount(const InfoHeader& header) {
+    return header.height < 0 ? -header.height : header.height;
+}
 
 bool isKnownHeaderSize(std::uint32_t size) {
     switch (size) {
@@ -64,29 +57,34 @@ bool isKnownHeaderSize(std::uint32_t size) {
 }
 
 bool isBitfields(std::uint32_t compression) {
-    return compression == kBitfields || compression == kAlphaBitfields;
+    return compression == bmp::kBitfields || compression == bmp::kAlphaBitfields;
 }
 
 bool isRle(std::uint32_t compression) {
-    return compression == kRle8 || compression == kRle4;
+    return compression == bmp::kRle8 || compression == bmp::kRle4;
 }
 
-InfoHeader readInfoHeader(ByteReader& reader) {
+// Returns the pixel data offset; the signature has been checked already.
+std::uint32_t readFileHeader(ByteReader& reader) {
+    reader.skip(10); // signature, file size and reserved fields; the size is often wrong
+    return reader.u32();
+}
+
+// The OS/2 core header has unsigned 16-bit sides and no compression.
+InfoHeader coreHeader(ByteReader& fields) {
     InfoHeader header;
-    header.size = reader.u32();
-    if (!isKnownHeaderSize(header.size)) {
-        throw Error(kNotValid);
-    }
-    // The whole header must be there before any field of it is judged.
-    ByteReader fields(reader.bytes(header.size - 4));
-    if (header.size == kCoreHeaderSize) {
-        // The OS/2 core header has unsigned 16-bit sides and no compression.
-        header.width = fields.u16();
-        header.height = fields.u16();
-        fields.skip(2); // planes
-        header.bits = fields.u16();
-        return header;
-    }
+    header.size = bmp::kCoreHeaderSize;
+    header.width = fields.u16();
+    header.height = fields.u16();
+    fields.skip(2); // planes
+    header.bits = fields.u16();
+    return header;
+}
+
+// The 40-byte header, and the longer ones that begin like it.
+InfoHeader infoHeader(ByteReader& fields, std::uint32_t size) {
+    InfoHeader header;
+    header.size = size;
     header.width = fields.i32();
     header.height = fields.i32();
     // Planes, image size and resolution are not needed to read the pixels.
@@ -96,7 +94,8 @@ InfoHeader readInfoHeader(ByteReader& reader) {
     fields.skip(12);
     header.colorsUsed = fields.u32();
     fields.skip(4); // important colours
-    if (header.size > kInfoHeaderSize && header.size != kOs2HeaderSize) {
+    // The OS/2 two-part header holds no masks.
+    if (size > bmp::kInfoHeaderSize && size != bmp::kOs2HeaderSize) {
         const std::uint32_t red = fields.u32();
         const std::uint32_t green = fields.u32();
         const std::uint32_t blue = fields.u32();
@@ -105,20 +104,30 @@ InfoHeader readInfoHeader(ByteReader& reader) {
     return header;
 }
 
+InfoHeader readInfoHeader(ByteReader& reader) {
+    const std::uint32_t size = reader.u32();
+    if (!isKnownHeaderSize(size)) {
+        throw Error(kNotValid);
+    }
+    // The whole header must be there before any field of it is judged.
+    ByteReader fields(reader.bytes(size - 4));
+    return size == bmp::kCoreHeaderSize ? coreHeader(fields) : infoHeader(fields, size);
+}
+
 bool compressionFits(const InfoHeader& header) {
     switch (header.compression) {
-    case kRgb:
+    case bmp::kRgb:
         return true;
-    case kRle8:
+    case bmp::kRle8:
         return header.bits == 8;
-    case kRle4:
+    case bmp::kRle4:
         return header.bits == 4;
-    case kBitfields:
-    case kAlphaBitfields:
-        // In the OS/2 two-part header these codes mean Huffman and RLE24 coding.
-        return header.size != kOs2HeaderSize && (header.bits == 16 || header.bits == 32);
+    case bmp::kBitfields:
+    case bmp::kAlphaBitfields:
+        // In the OS/2 two-part header code 3 means Huffman coding and 6 means nothing.
+        return header.size != bmp::kOs2HeaderSize && (header.bits == 16 || header.bits == 32);
     default:
-        return false; // JPEG, PNG and unknown codings
+        return false; // JPEG, PNG, OS/2 RLE24 and unknown codings
     }
 }
 
@@ -145,7 +154,7 @@ void checkValid(const InfoHeader& header) {
 }
 
 void checkSize(const InfoHeader& header) {
-    const std::int64_t rows = header.height < 0 ? -header.height : header.height;
+    const std::int64_t rows = rowCount(header);
     if (header.width > maxBitmapSide) {
         throw Error(kTooLarge);
     }
@@ -185,13 +194,14 @@ ChannelMasks readMasks(ByteReader& reader, const InfoHeader& header, PixelFormat
     const std::uint32_t red = reader.u32();
     const std::uint32_t green = reader.u32();
     const std::uint32_t blue = reader.u32();
-    if (header.compression == kAlphaBitfields) {
+    if (header.compression == bmp::kAlphaBitfields) {
         reader.skip(4);
     }
     return {red, green, blue};
 }
 
-// Entries the file says its colour table has; only ever used as an offset.
+// Entries the file says its colour table has. Untrusted: it moves the reader,
+// and sizes nothing until it is cut to what the pixels can address.
 std::uint64_t tableEntriesInFile(const InfoHeader& header) {
     const bool indexed = header.bits <= 8;
     if (!header.colorsUsed) {
@@ -203,7 +213,7 @@ std::uint64_t tableEntriesInFile(const InfoHeader& header) {
     return *header.colorsUsed;
 }
 
-std::vector<Color> readColorTable(ByteReader& reader, std::size_t count, std::size_t entrySize) {
+std::vector<Color> readEntries(ByteReader& reader, std::size_t count, std::size_t entrySize) {
     std::vector<Color> table;
     table.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -213,152 +223,175 @@ std::vector<Color> readColorTable(ByteReader& reader, std::size_t count, std::si
     return table;
 }
 
-std::uint32_t sampleAt(std::span<const std::uint8_t> data, int bits, std::size_t x) {
-    switch (bits) {
-    case 1:
-        return data[x / 8] >> (7 - x % 8) & 0x1u;
-    case 4:
-        return data[x / 2] >> (x % 2 == 0 ? 4 : 0) & 0xFu;
-    case 8:
-        return data[x];
-    case 16:
-        return std::uint32_t{data[2 * x]} | std::uint32_t{data[2 * x + 1]} << 8;
-    case 24: // stored blue, green, red
-        return std::uint32_t{data[3 * x + 2]} << 16 | std::uint32_t{data[3 * x + 1]} << 8 |
-               data[3 * x];
-    default:
-        return std::uint32_t{data[4 * x]} | std::uint32_t{data[4 * x + 1]} << 8 |
-               std::uint32_t{data[4 * x + 2]} << 16 | std::uint32_t{data[4 * x + 3]} << 24;
+// Reads the table and leaves the reader at the pixel data. The pixel data
+// offset is trusted only when it lies past the headers and inside the file;
+// otherwise the pixels follow the table the file says it has.
+std::vector<Color> readColorTable(ByteReader& reader, const InfoHeader& header, PixelFormat format,
+                                  std::uint32_t pixelOffset) {
+    const std::size_t tableStart = reader.position();
+    const std::size_t entrySize = header.size == bmp::kCoreHeaderSize ? 3 : 4;
+    const std::uint64_t fileEntries = tableEntriesInFile(header);
+    // Direct-colour pictures keep no table.
+    const std::size_t kept =
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileEntries, colorTableCapacity(format)));
+    if (pixelOffset >= tableStart && pixelOffset < reader.size()) {
+        const std::size_t room = (pixelOffset - tableStart) / entrySize;
+        std::vector<Color> table = readEntries(reader, std::min(kept, room), entrySize);
+        // A table cut short by the pixel data offset is filled up with black.
+        table.resize(kept, clBlack);
+        reader.seek(pixelOffset);
+        return table;
     }
+    std::vector<Color> table = readEntries(reader, kept, entrySize);
+    reader.seek(tableStart + fileEntries * entrySize);
+    return table;
+}
+
+// The picture the header describes, every pixel at raw value 0.
+Bitmap blankPicture(const InfoHeader& header, PixelFormat format, ChannelMasks masks,
+                    std::vector<Color> table) {
+    const auto width = static_cast<std::int32_t>(header.width);
+    const auto height = static_cast<std::int32_t>(rowCount(header));
+    return colorTableCapacity(format) > 0 ? Bitmap(width, height, format, std::move(table))
+                                          : Bitmap(width, height, format, masks);
 }
 
 // Bytes the stored rows take; the last row's padding is not needed.
-std::size_t storedRowsSize(std::int32_t width, std::int32_t height, int bits) {
-    const std::size_t rowBits = static_cast<std::size_t>(width) * static_cast<std::size_t>(bits);
-    const std::size_t rowBytes = (rowBits + 31) / 32 * 4;
-    return rowBytes * static_cast<std::size_t>(height - 1) + (rowBits + 7) / 8;
+std::size_t storedRowsSize(const InfoHeader& header) {
+    const auto width = static_cast<std::uint64_t>(header.width);
+    const auto rows = static_cast<std::uint64_t>(rowCount(header));
+    return static_cast<std::size_t>(bmp::rowStride(width, header.bits) * (rows - 1) +
+                                    bmp::rowPixelBytes(width, header.bits));
 }
 
 // Indices past the colour table are kept as they are; the bitmap shows them black.
 void unpackRows(std::span<const std::uint8_t> data, Bitmap& bitmap, int bits, bool topDown) {
-    const std::size_t width = static_cast<std::size_t>(bitmap.width());
-    const std::size_t rowBits = width * static_cast<std::size_t>(bits);
-    const std::size_t rowBytes = (rowBits + 31) / 32 * 4;
+    const auto width = static_cast<std::size_t>(bitmap.width());
+    const auto stride = static_cast<std::size_t>(bmp::rowStride(width, bits));
+    const auto used = static_cast<std::size_t>(bmp::rowPixelBytes(width, bits));
     std::vector<std::uint32_t> line(width);
     for (std::int32_t row = 0; row < bitmap.height(); ++row) {
         const std::span<const std::uint8_t> stored =
-            data.subspan(static_cast<std::size_t>(row) * rowBytes, (rowBits + 7) / 8);
+            data.subspan(static_cast<std::size_t>(row) * stride, used);
         for (std::size_t x = 0; x < width; ++x) {
-            line[x] = sampleAt(stored, bits, x);
+            line[x] = bmp::readPixel(stored, bits, x);
         }
         bitmap.setRow(topDown ? row : bitmap.height() - 1 - row, line);
     }
 }
 
-// Pixels that fall outside the picture are dropped; pixels never written keep
-// index 0. Every step takes at least two bytes, so the loop ends with the data.
-void readRle(ByteReader& reader, Bitmap& bitmap, int bits) {
-    const std::int64_t width = bitmap.width();
-    const std::int64_t height = bitmap.height();
-    std::int64_t x = 0;
-    std::int64_t row = 0; // counted from the bottom, as stored
-    try {
-        while (row < height) {
-            const std::uint8_t count = reader.u8();
-            const std::uint8_t value = reader.u8();
-            const std::int32_t y = static_cast<std::int32_t>(height - 1 - row);
-            if (count > 0) {
-                for (int i = 0; i < count && x < width; ++i, ++x) {
-                    const std::uint32_t index =
-                        bits == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0xFu);
-                    bitmap.setRawPixel(static_cast<std::int32_t>(x), y, index);
-                }
-            } else if (value == 0) { // end of line
-                x = 0;
-                ++row;
-            } else if (value == 1) { // end of picture
-                return;
-            } else if (value == 2) { // delta
-                const std::uint8_t right = reader.u8();
-                const std::uint8_t up = reader.u8();
-                // Held at the row's end, past which nothing is drawn anyway.
-                x = std::min(x + right, width);
-                row += up;
-            } else { // absolute run of `value` pixels, padded to 16 bits
-                const int pixels = value;
-                const int byteCount = bits == 8 ? pixels : (pixels + 1) / 2;
-                std::uint8_t byte = 0;
-                for (int i = 0; i < pixels; ++i, ++x) {
-                    if (bits == 8 || i % 2 == 0) {
-                        byte = reader.u8();
-                    }
-                    const std::uint32_t index =
-                        bits == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0xFu);
-                    if (x < width) {
-                        bitmap.setRawPixel(static_cast<std::int32_t>(x), y, index);
-                    }
-                }
-                x = std::min(x, width);
-                if (byteCount % 2 != 0) {
-                    reader.skip(1);
-                }
+// Decodes RLE8 or RLE4 data onto a blank picture, bottom row first. Pixels
+// that fall outside the picture are dropped; pixels never written keep index
+// 0. Every step takes at least two bytes, so the loop ends with the data.
+class RleDecoder {
+  public:
+    RleDecoder(ByteReader& reader, Bitmap& bitmap, int bits)
+        : reader_(reader), bitmap_(bitmap), bits_(bits),
+          perByte_(static_cast<std::size_t>(8 / bits)) {}
+
+    void decode() {
+        try {
+            while (row_ < bitmap_.height() && step()) {
             }
+        } catch (const EndOfData&) {
+            // Data that ends before its end marker leaves the rest at index 0.
         }
-    } catch (const EndOfData&) {
-        // Data that ends before its end marker leaves the rest at index 0.
     }
-}
+
+  private:
+    // One pair of codes and what follows them; false at the end of the picture.
+    bool step() {
+        const std::uint8_t count = reader_.u8();
+        const std::uint8_t value = reader_.u8();
+        if (count > 0) {
+            repeatedRun(count, value);
+            return true;
+        }
+        switch (value) {
+        case 0:
+            endOfLine();
+            return true;
+        case 1:
+            return false; // end of picture
+        case 2:
+            delta();
+            return true;
+        default:
+            absoluteRun(value);
+            return true;
+        }
+    }
+
+    // `count` pixels from the indices of one byte, repeated.
+    void repeatedRun(int count, std::uint8_t value) {
+        for (int i = 0; i < count; ++i) {
+            put(bmp::unpackIndex(value, bits_, static_cast<std::size_t>(i) % perByte_));
+        }
+    }
+
+    void endOfLine() {
+        x_ = 0;
+        ++row_;
+    }
+
+    void delta() {
+        const std::uint8_t right = reader_.u8();
+        const std::uint8_t up = reader_.u8();
+        // Held at the row's end, past which nothing is drawn anyway.
+        x_ = std::min<std::int64_t>(x_ + right, bitmap_.width());
+        row_ += up;
+    }
+
+    // `pixels` indices as stored, padded to 16 bits.
+    void absoluteRun(int pixels) {
+        std::uint8_t byte = 0;
+        for (int i = 0; i < pixels; ++i) {
+            const std::size_t slot = static_cast<std::size_t>(i) % perByte_;
+            if (slot == 0) {
+                byte = reader_.u8();
+            }
+            put(bmp::unpackIndex(byte, bits_, slot));
+        }
+        if (bmp::rowPixelBytes(static_cast<std::uint64_t>(pixels), bits_) % 2 != 0) {
+            reader_.skip(1);
+        }
+    }
+
+    // Sets the next pixel of the row; past the row's end nothing is drawn.
+    void put(std::uint32_t index) {
+        if (x_ >= bitmap_.width()) {
+            return;
+        }
+        const auto y = static_cast<std::int32_t>(bitmap_.height() - 1 - row_);
+        bitmap_.setRawPixel(static_cast<std::int32_t>(x_), y, index);
+        ++x_;
+    }
+
+    ByteReader& reader_;
+    Bitmap& bitmap_;
+    int bits_;
+    std::size_t perByte_;
+    std::int64_t x_ = 0;
+    std::int64_t row_ = 0; // counted from the bottom, as stored
+};
 
 Bitmap parse(std::span<const std::uint8_t> bytes) {
     ByteReader reader(bytes);
-    reader.skip(10); // signature, file size and reserved fields; the size is often wrong
-    const std::uint32_t pixelOffset = reader.u32();
+    const std::uint32_t pixelOffset = readFileHeader(reader);
     const InfoHeader header = readInfoHeader(reader);
     checkValid(header);
     checkSize(header);
-
     const PixelFormat format = formatOf(header.bits);
     const ChannelMasks masks = readMasks(reader, header, format);
-    const std::size_t tableStart = reader.position();
-    const std::size_t entrySize = header.size == kCoreHeaderSize ? 3 : 4;
-    const std::uint64_t fileEntries = tableEntriesInFile(header);
-    const std::size_t capacity = static_cast<std::size_t>(colorTableCapacity(format));
-    // Direct-colour pictures keep no table. A count above what the pixels can
-    // address is cut, so it never sizes an allocation.
-    const std::size_t kept =
-        static_cast<std::size_t>(std::min<std::uint64_t>(fileEntries, capacity));
-
-    // The pixel data offset is trusted only when it lies past the headers and
-    // inside the file; otherwise the pixels follow the colour table.
-    const bool offsetUsable = pixelOffset >= tableStart && pixelOffset < bytes.size();
-    std::vector<Color> table;
-    if (offsetUsable) {
-        const std::size_t room = (pixelOffset - tableStart) / entrySize;
-        table = readColorTable(reader, std::min(kept, room), entrySize);
-        // A table cut short by the pixel data offset is filled up with black.
-        table.resize(kept, clBlack);
-        reader.seek(pixelOffset);
-    } else {
-        table = readColorTable(reader, kept, entrySize);
-        reader.seek(tableStart + fileEntries * entrySize);
-    }
-
-    const std::int32_t width = static_cast<std::int32_t>(header.width);
-    const std::int32_t height =
-        static_cast<std::int32_t>(header.height < 0 ? -header.height : header.height);
-    auto makeBitmap = [&] {
-        return capacity > 0 ? Bitmap(width, height, format, std::move(table))
-                            : Bitmap(width, height, format, masks);
-    };
+    std::vector<Color> table = readColorTable(reader, header, format, pixelOffset);
     if (isRle(header.compression)) {
-        Bitmap bitmap = makeBitmap();
-        readRle(reader, bitmap, header.bits);
+        Bitmap bitmap = blankPicture(header, format, masks, std::move(table));
+        RleDecoder(reader, bitmap, header.bits).decode();
         return bitmap;
     }
     // Taken before the picture is allocated, so a short file costs nothing.
-    const std::span<const std::uint8_t> rows =
-        reader.bytes(storedRowsSize(width, height, header.bits));
-    Bitmap bitmap = makeBitmap();
+    const std::span<const std::uint8_t> rows = reader.bytes(storedRowsSize(header));
+    Bitmap bitmap = blankPicture(header, format, masks, std::move(table));
     unpackRows(rows, bitmap, header.bits, header.height < 0);
     return bitmap;
 }
@@ -375,6 +408,35 @@ class FileDescriptor {
   private:
     int fd_;
 };
+
+// Reads what is left of an open file, up to the cap; the size, when known,
+// only saves growing the buffer.
+std::vector<std::uint8_t> readUpToCap(const FileDescriptor& file, off_t size,
+                                      const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    if (size > 0) {
+        bytes.reserve(std::min(static_cast<std::size_t>(size), kMaxFileBytes));
+    }
+    // Bytes past the cap belong to no figure this program can show.
+    while (bytes.size() < kMaxFileBytes) {
+        const std::size_t done = bytes.size();
+        const std::size_t chunk = std::min(kReadChunk, kMaxFileBytes - done);
+        bytes.resize(done + chunk);
+        const ssize_t got = ::read(file.get(), bytes.data() + done, chunk);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(done);
+            continue;
+        }
+        if (got < 0) {
+            throw cannotOpenFile(path);
+        }
+        bytes.resize(done + static_cast<std::size_t>(got));
+        if (got == 0) {
+            break;
+        }
+    }
+    return bytes;
+}
 
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
     struct stat info {};
@@ -397,30 +459,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
     if (!S_ISREG(info.st_mode)) {
         throw cannotOpenFile(path);
     }
-
-    std::vector<std::uint8_t> bytes;
-    if (info.st_size > 0) {
-        bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxFileBytes));
-    }
-    // Bytes past the cap belong to no figure this program can show.
-    while (bytes.size() < kMaxFileBytes) {
-        const std::size_t done = bytes.size();
-        const std::size_t chunk = std::min(kReadChunk, kMaxFileBytes - done);
-        bytes.resize(done + chunk);
-        const ssize_t got = ::read(file.get(), bytes.data() + done, chunk);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(done);
-            continue;
-        }
-        if (got < 0) {
-            throw cannotOpenFile(path);
-        }
-        bytes.resize(done + static_cast<std::size_t>(got));
-        if (got == 0) {
-            break;
-        }
-    }
-    return bytes;
+    return readUpToCap(file, info.st_size, path);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 namespace ortalvin {
 
 // A BMP file in the bitmap's own pixel format, colour table and masks, so
-// that reading it back gives the same pixels.
+// that reading it back gives the same pixels. The empty picture gives zero
+// bytes; one whose file would not fit the 32-bit size fields throws Error
+// "Bitmap image is too large".
 std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
 
 } // namespace ortalvin

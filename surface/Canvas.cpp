@@ -39,41 +39,36 @@ std::pair<std::int64_t, std::int64_t> majorRange(const LineWalk& walk, std::int6
     return {first, last};
 }
 
+// The first k in [low, high) where `holds` is false, by bisection; `holds`
+// must be true for the steps before that one and false for all after it.
+template <typename Predicate>
+std::int64_t firstNotHolding(std::int64_t low, std::int64_t high, Predicate holds) {
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (holds(middle)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
 // The minor coordinate moves one way only, so the steps where it lies in
-// [0, limit) form one interval, found by bisection.
+// [0, limit) form one interval.
 std::pair<std::int64_t, std::int64_t> minorRange(const LineWalk& walk, std::int64_t first,
                                                  std::int64_t last, std::int64_t limit) {
-    auto inside = [&](std::int64_t k) {
-        const std::int64_t minor = walk.minorAt(k);
-        return minor >= 0 && minor < limit;
-    };
     // "before" is true while the walk has not yet reached the surface.
     auto before = [&](std::int64_t k) {
         const std::int64_t minor = walk.minorAt(k);
         return walk.minorSign > 0 ? minor < 0 : minor >= limit;
     };
-    std::int64_t low = first;
-    std::int64_t high = last + 1;
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (before(middle)) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    const std::int64_t start = low;
-    low = start;
-    high = last + 1;
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (inside(middle)) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return {start, low - 1};
+    auto inside = [&](std::int64_t k) {
+        const std::int64_t minor = walk.minorAt(k);
+        return minor >= 0 && minor < limit;
+    };
+    const std::int64_t start = firstNotHolding(first, last + 1, before);
+    return {start, firstNotHolding(start, last + 1, inside) - 1};
 }
 
 } // namespace

@@ -7,7 +7,7 @@ namespace ortalvin {
 
 // A failure the user sees: what() is the exact text of the error box.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 

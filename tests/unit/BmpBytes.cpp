@@ -1,5 +1,8 @@
 #include "BmpBytes.h"
 
+#include "surface/BmpReader.h"
+#include "surface/Error.h"
+
 namespace ortalvin {
 
 void PrintTo(const Bitmap& bitmap, std::ostream* os) {
@@ -26,6 +29,15 @@ std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap) {
         bitmap.rgb32Row(y, std::span(pixels).subspan(static_cast<std::size_t>(y) * width, width));
     }
     return pixels;
+}
+
+std::string messageOf(std::span<const std::uint8_t> bytes) {
+    try {
+        readBmp(bytes);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
 }
 
 } // namespace test

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace ortalvin {
@@ -20,6 +22,9 @@ void put32(Bytes& out, std::uint32_t value);
 
 // Every pixel as 0xFFRRGGBB, rows top to bottom.
 std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap);
+
+// The reader's message for the bytes, or "(no error)" when they load.
+std::string messageOf(std::span<const std::uint8_t> bytes);
 
 } // namespace test
 } // namespace ortalvin

@@ -1,7 +1,5 @@
 #include "BmpCorpus.h"
 
-#include "BmpBytes.h"
-
 #include <cctype>
 #include <utility>
 
@@ -140,19 +138,51 @@ const std::vector<CorpusFile>& corpus() {
 std::set<std::string> corpusFiles() {
     std::set<std::string> paths;
     for (const char* folder : {"g", "q", "b", "x"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(bmpSuite() / folder)) {
-            paths.insert(std::string(folder) + "/" + entry.path().filename().string());
+        for (const std::string& name : fileNamesIn(bmpSuite() / folder)) {
+            paths.insert(std::string(folder) + "/" + name);
         }
     }
     return paths;
 }
 
+// Each file's name says what it tries. A colour table that runs past the end
+// of the file, read or only skipped, is a read error; the other files load,
+// RLE pixels that are never written staying at entry 0.
+const std::vector<CorpusFile>& malformedFiles() {
+    static const std::vector<CorpusFile> files = {
+        loads("bitfields16-zero-masks.bmp", 2, 2, 16, 0, 0x2EA37165),
+        loads("bitfields32-v5-zero-masks.bmp", 2, 1, 32, 0, 0x68586F95),
+        refused("pal1-colors-used-ffffffff-no-offset.bmp", kReadError),
+        loads("pal8-colors-used-ffffffff.bmp", 2, 2, 8, 256, 0xA3334C05),
+        loads("pal8-offset-past-eof.bmp", 2, 2, 8, 2, 0x6C970D05),
+        refused("rgb24-colors-used-ffffffff.bmp", kReadError),
+        loads("rle4-delta-past-image.bmp", 5, 3, 4, 4, 0x231ACF28),
+        loads("rle8-16384x4096-in-60-bytes.bmp", 16384, 4096, 8, 1, 0x211C9DC5),
+        loads("rle8-delta-past-image.bmp", 4, 4, 8, 4, 0x66622745),
+        loads("rle8-offset-past-eof.bmp", 3, 2, 8, 2, 0x2B038AE5),
+    };
+    return files;
+}
+
+std::set<std::string> fileNamesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Row by row, so that the largest figures need no second copy in memory.
 std::uint32_t pixelChecksum(const Bitmap& bitmap) {
     std::uint32_t hash = 2166136261u;
-    for (const std::uint32_t pixel : rgb32Pixels(bitmap)) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (pixel >> shift) & 0xFFu;
-            hash *= 16777619u;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(bitmap.width()));
+    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
+        bitmap.rgb32Row(y, row);
+        for (const std::uint32_t pixel : row) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                hash ^= (pixel >> shift) & 0xFFu;
+                hash *= 16777619u;
+            }
         }
     }
     return hash;

@@ -20,7 +20,7 @@ inline const std::string kTooLarge = "Bitmap image is too large";
 // and html/ with the reference pictures.
 const std::filesystem::path& bmpSuite();
 
-// What the reader makes of one file of the corpus.
+// What the reader makes of one file of a corpus.
 struct CorpusFile {
     std::string path = {};    // under the corpus folder, such as "g/pal1.bmp"
     std::string message = {}; // the error the file gives; empty when it loads
@@ -41,10 +41,17 @@ const std::vector<CorpusFile>& corpus();
 // The files those folders hold, as paths under the corpus folder.
 std::set<std::string> corpusFiles();
 
+// Hand-made files that broke the reader once, or were made to try: a row for
+// every file of tests/unit/malformed/, its path the file's name.
+const std::vector<CorpusFile>& malformedFiles();
+
+// The names of the files a folder holds.
+std::set<std::string> fileNamesIn(const std::filesystem::path& folder);
+
 // A test name from a corpus path: "g/pal1.bmp" gives "g_pal1".
 std::string corpusTestName(const std::string& path);
 
-// FNV-1a over rgb32Pixels(), each value's bytes lowest first.
+// FNV-1a over the values rgb32Pixels() gives, each value's bytes lowest first.
 std::uint32_t pixelChecksum(const Bitmap& bitmap);
 
 } // namespace ortalvin::test

@@ -1,36 +1,25 @@
+#include "BmpBytes.h"
 #include "BmpCorpus.h"
-#include "CaseNames.h"
 #include "TestFiles.h"
+#include "plot/PlotCurve.h"
 #include "surface/BmpReader.h"
-#include "surface/Error.h"
+#include "surface/Canvas.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
-// Every file of the public corpus gives the outcome its row says: the
-// picture's size, format, table and pixels, or the exact message.
+// Every file of the public corpus, and every hand-made malformed file, gives
+// the outcome its row says: the picture's size, format, table and pixels, or
+// the exact message.
 
-namespace ortalvin {
+namespace ortalvin::test {
 namespace {
 
-using test::corpus;
-using test::CorpusFile;
-using test::corpusFiles;
-using test::corpusTestName;
-using test::pixelChecksum;
-
-const std::filesystem::path kSuite = test::bmpSuite();
-
-std::string messageOf(const std::vector<std::uint8_t>& bytes) {
-    try {
-        readBmp(bytes);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+const std::filesystem::path kMalformed = ORTALVIN_MALFORMED_DIR;
 
 std::string hex(std::uint32_t value) {
     char text[11];
@@ -38,25 +27,16 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
-TEST(BmpCorpus, HasOneRowForEveryFile) {
+// The paths of the rows, each of which must be there once.
+std::set<std::string> listedPaths(const std::vector<CorpusFile>& rows) {
     std::set<std::string> listed;
-    for (const CorpusFile& file : corpus()) {
+    for (const CorpusFile& file : rows) {
         EXPECT_TRUE(listed.insert(file.path).second) << file.path << " has two rows";
-        // Every good file loads and has a picture to be compared with.
-        if (file.path.starts_with("g/")) {
-            EXPECT_TRUE(file.message.empty()) << file.path;
-            EXPECT_FALSE(file.reference.empty()) << file.path;
-        }
     }
-    EXPECT_EQ(listed, corpusFiles());
+    return listed;
 }
 
-class BmpCorpusFile : public testing::TestWithParam<CorpusFile> {};
-
-TEST_P(BmpCorpusFile, GivesItsOutcome) {
-    const CorpusFile& file = GetParam();
-    const std::vector<std::uint8_t> bytes = test::readBytes(kSuite / file.path);
-    ASSERT_FALSE(bytes.empty());
+void expectOutcome(const std::vector<std::uint8_t>& bytes, const CorpusFile& file) {
     if (!file.message.empty()) {
         EXPECT_EQ(messageOf(bytes), file.message);
         return;
@@ -69,8 +49,54 @@ TEST_P(BmpCorpusFile, GivesItsOutcome) {
     EXPECT_EQ(hex(pixelChecksum(bitmap)), hex(file.checksum));
 }
 
+TEST(BmpCorpus, HasOneRowForEveryFile) {
+    for (const CorpusFile& file : corpus()) {
+        // Every good file loads and has a picture to be compared with.
+        if (file.path.starts_with("g/")) {
+            EXPECT_TRUE(file.message.empty()) << file.path;
+            EXPECT_FALSE(file.reference.empty()) << file.path;
+        }
+    }
+    EXPECT_EQ(listedPaths(corpus()), corpusFiles());
+}
+
+TEST(BmpCorpus, HasOneRowForEveryMalformedFile) {
+    EXPECT_EQ(listedPaths(malformedFiles()), fileNamesIn(kMalformed));
+}
+
+class BmpCorpusFile : public testing::TestWithParam<CorpusFile> {};
+
+TEST_P(BmpCorpusFile, GivesItsOutcome) {
+    const CorpusFile& file = GetParam();
+    const std::vector<std::uint8_t> bytes = readBytes(bmpSuite() / file.path);
+    ASSERT_FALSE(bytes.empty());
+    expectOutcome(bytes, file);
+}
+
 INSTANTIATE_TEST_SUITE_P(Suite, BmpCorpusFile, testing::ValuesIn(corpus()),
                          [](const auto& info) { return corpusTestName(info.param.path); });
 
+class MalformedFile : public testing::TestWithParam<CorpusFile> {};
+
+// What loads also takes the plot the fuzzer's seeds start from (uniform, τ =
+// 0.30). It draws nothing that shows: these pictures are smaller than the
+// plot's margins, or have a one-entry colour table.
+TEST_P(MalformedFile, GivesItsOutcomeAndTakesAPlot) {
+    const CorpusFile& file = GetParam();
+    const std::vector<std::uint8_t> bytes = readBytes(kMalformed / file.path);
+    ASSERT_FALSE(bytes.empty());
+    expectOutcome(bytes, file);
+    if (!file.message.empty()) {
+        return;
+    }
+    Bitmap bitmap = readBmp(bytes);
+    Canvas canvas(bitmap);
+    plotCurve(canvas, {bitmap.width(), bitmap.height()}, ExpiryModel::Uniform, 0.30);
+    EXPECT_EQ(hex(pixelChecksum(bitmap)), hex(file.checksum));
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, MalformedFile, testing::ValuesIn(malformedFiles()),
+                         [](const auto& info) { return corpusTestName(info.param.path); });
+
 } // namespace
-} // namespace ortalvin
+} // namespace ortalvin::test

@@ -1,22 +1,14 @@
 #include "BmpBytes.h"
 #include "BmpCorpus.h"
-#include "CaseNames.h"
 #include "TestFiles.h"
-#include "fuzz/FuzzOne.h"
 #include "surface/BmpReader.h"
 #include "surface/Error.h"
 
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,26 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
-namespace ortalvin {
-
+namespace ortalvin::test {
 namespace {
 
-using test::PrintTo;
-
-using test::Bytes;
-using test::put16;
-using test::put32;
 using Rows = std::vector<std::vector<std::uint32_t>>;
-
-using test::corpus;
-using test::CorpusFile;
-using test::corpusFiles;
-using test::kNotValid;
-using test::kReadError;
-using test::kTooLarge;
-using test::pixelChecksum;
-
-const std::filesystem::path kSuite = test::bmpSuite();
 
 // A BMP file assembled field by field. Sizes and the pixel data offset are
 // the true ones unless a case sets them.
@@ -156,15 +132,6 @@ Bytes storedRows(const Bitmap& bitmap) {
         }
     }
     return out;
-}
-
-std::string messageOf(const Bytes& bytes) {
-    try {
-        readBmp(bytes);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 Bytes truncated(Bytes bytes, std::size_t size) {
@@ -559,66 +526,36 @@ TEST(BmpReader, RefusesFiguresTooLargeFromTheHeaderAlone) {
     }
 }
 
-// Files that broke the reader once, or were made to try: each loads or is
-// refused with a message, and what loads takes a plot.
-TEST(BmpCorpus, MalformedFilesLoadOrGiveAMessage) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(ORTALVIN_MALFORMED_DIR)) {
-        files.push_back(entry.path());
+// The message loadBmpFile gives for the path, or "(no error)" when it loads.
+std::string loadMessage(const std::filesystem::path& path) {
+    try {
+        loadBmpFile(path);
+    } catch (const Error& error) {
+        return error.what();
     }
-    ASSERT_FALSE(files.empty());
-    for (const std::filesystem::path& path : files) {
-        SCOPED_TRACE(path.filename().string());
-        const Bytes bytes = test::readBytes(path);
-        EXPECT_NO_THROW(fuzzOne(fuzzInput(0.30, ExpiryModel::Uniform, bytes)));
-        try {
-            readBmp(bytes);
-        } catch (const Error&) {
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "threw " << error.what();
-        }
-    }
+    return "(no error)";
 }
 
 class LoadBmpFile : public testing::Test {
   protected:
-    void SetUp() override {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("ortalvin-bmp-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::filesystem::permissions(folder_ / "locked.bmp", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, ignoredError_);
-        std::filesystem::remove_all(folder_);
-    }
-
-    std::filesystem::path folder_;
-    std::error_code ignoredError_;
+    TemporaryDirectory folder_;
 };
 
 TEST_F(LoadBmpFile, ReadsTheFileAndParsesIt) {
-    const std::filesystem::path path = kSuite / "g" / "pal8.bmp";
-    std::ifstream stream(path, std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(loadBmpFile(path), readBmp(bytes));
+    const std::filesystem::path path = bmpSuite() / "g" / "pal8.bmp";
+    EXPECT_EQ(loadBmpFile(path), readBmp(readBytes(path)));
 }
 
 TEST_F(LoadBmpFile, PassesOnTheParsersMessage) {
-    const std::filesystem::path path = folder_ / "text.bmp";
+    const std::filesystem::path path = folder_.path() / "text.bmp";
     std::ofstream(path) << "not a picture";
-    try {
-        loadBmpFile(path);
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()), kNotValid);
-    }
+    EXPECT_EQ(loadMessage(path), kNotValid);
 }
 
 TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {
-    const std::filesystem::path fifo = folder_ / "fifo.bmp";
+    const std::filesystem::path fifo = folder_.path() / "fifo.bmp";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::filesystem::path socketPath = folder_ / "socket.bmp";
+    const std::filesystem::path socketPath = folder_.path() / "socket.bmp";
     const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(socketFd, 0);
     sockaddr_un address{};
@@ -628,16 +565,11 @@ TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {
 
     // A FIFO with no writer would block an ordinary open.
     const std::vector<std::filesystem::path> paths = {
-        "no-such-folder/afb7.bmp", folder_, fifo, socketPath, "/dev/null",
+        "no-such-folder/afb7.bmp", folder_.path(), fifo, socketPath, "/dev/null",
     };
     for (const std::filesystem::path& path : paths) {
         SCOPED_TRACE(path.string());
-        try {
-            loadBmpFile(path);
-            ADD_FAILURE() << "no error";
-        } catch (const Error& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot open file " + path.string());
-        }
+        EXPECT_EQ(loadMessage(path), "Cannot open file " + path.string());
     }
     ::close(socketFd);
 }
@@ -646,16 +578,11 @@ TEST_F(LoadBmpFile, NamesAFileWithoutReadPermission) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads any file";
     }
-    const std::filesystem::path path = folder_ / "locked.bmp";
-    std::filesystem::copy_file(kSuite / "g" / "pal1.bmp", path);
+    const std::filesystem::path path = folder_.path() / "locked.bmp";
+    std::filesystem::copy_file(bmpSuite() / "g" / "pal1.bmp", path);
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    try {
-        loadBmpFile(path);
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path.string());
-    }
+    EXPECT_EQ(loadMessage(path), "Cannot open file " + path.string());
 }
 
 } // namespace
-} // namespace ortalvin
+} // namespace ortalvin::test

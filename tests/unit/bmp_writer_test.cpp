@@ -1,27 +1,15 @@
 #include "BmpBytes.h"
 #include "BmpCorpus.h"
-#include "CaseNames.h"
 #include "surface/BmpReader.h"
 #include "surface/BmpWriter.h"
-#include "surface/Error.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace ortalvin {
-
+namespace ortalvin::test {
 namespace {
-
-using test::PrintTo;
-
-using test::Bytes;
-using test::put16;
-using test::put32;
-
-const std::filesystem::path kSuite = test::bmpSuite();
 
 // The 54 bytes of file header and 40-byte info header this writer produces.
 Bytes headers(std::uint32_t fileSize, std::uint32_t pixelOffset, std::int32_t width,
@@ -163,31 +151,18 @@ TEST(BmpWriter, HandMadePicturesOfEachFormatReadBackTheSame) {
     }
 }
 
-TEST(BmpWriter, EveryGoodSuiteFileReadsBackTheSame) {
-    for (const auto& entry : std::filesystem::directory_iterator(kSuite / "g")) {
-        SCOPED_TRACE(entry.path().filename().string());
-        const Bitmap bitmap = loadBmpFile(entry.path());
+// Every corpus file whose row says it loads, good or not; the corpus test
+// judges the refusals.
+TEST(BmpWriter, EveryCorpusFileThatLoadsReadsBackTheSame) {
+    for (const CorpusFile& file : corpus()) {
+        if (!file.message.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(file.path);
+        const Bitmap bitmap = loadBmpFile(bmpSuite() / file.path);
         EXPECT_EQ(readBmp(encodeBmp(bitmap)), bitmap);
     }
 }
 
-TEST(BmpWriter, EveryOtherSuiteFileThatLoadsReadsBackTheSame) {
-    int loaded = 0;
-    for (const char* folder : {"q", "b", "x"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(kSuite / folder)) {
-            SCOPED_TRACE(entry.path().string());
-            Bitmap bitmap;
-            try {
-                bitmap = loadBmpFile(entry.path());
-            } catch (const Error&) {
-                continue; // the reader's tests judge the rejections
-            }
-            ++loaded;
-            EXPECT_EQ(readBmp(encodeBmp(bitmap)), bitmap);
-        }
-    }
-    EXPECT_GT(loaded, 30);
-}
-
 } // namespace
-} // namespace ortalvin
+} // namespace ortalvin::test

@@ -1,3 +1,4 @@
+#include "BmpBytes.h"
 #include "CaseNames.h"
 #include "surface/Canvas.h"
 
@@ -114,13 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
             "outside", {INT_MIN, INT_MIN, 0, 5}, {".....", ".....", ".....", ".....", "....."}}),
     [](const testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
-TEST(Canvas, drawingOnTheEmptyPictureIsHarmless) {
-    Bitmap empty;
-    Canvas canvas(empty);
-    canvas.moveTo(-5, -5);
-    canvas.lineTo(5, 5);
-    canvas.fillRect({0, 0, 10, 10});
-    EXPECT_TRUE(empty.isEmpty());
+// A picture without pixels stays as it was; the pen still moves.
+TEST(Canvas, drawingOnAnEmptyPictureChangesNothingButThePen) {
+    const std::vector<Bitmap> blanks = {
+        Bitmap{},
+        Bitmap(0, 3, PixelFormat::Bits24),
+        Bitmap(4, 0, PixelFormat::Indexed8, {clWhite, clBlack}),
+    };
+    for (const Bitmap& blank : blanks) {
+        SCOPED_TRACE(testing::PrintToString(blank));
+        Bitmap drawn = blank;
+        Canvas canvas(drawn);
+        canvas.moveTo(-5, -5);
+        canvas.lineTo(5, 5);
+        canvas.fillRect({0, 0, 10, 10});
+        EXPECT_TRUE(drawn.isEmpty());
+        EXPECT_EQ(drawn, blank);
+        EXPECT_EQ(canvas.penPosition(), (Point{5, 5}));
+    }
 }
 
 TEST(Canvas, linesOnAColourTableTakeTheNearestEntry) {

@@ -1,10 +1,10 @@
 #include "BmpBytes.h"
 #include "BmpCorpus.h"
+#include "CaseNames.h"
 #include "TestFiles.h"
 #include "surface/BmpReader.h"
 #include "surface/Error.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-namespace ortalvin {
+namespace ortalvin::test {
 namespace {
 
-using test::kNotValid;
-using test::kReadError;
+using test::PrintTo;
 using Span = std::span<const std::uint8_t>;
 
 struct SweptFile {
@@ -26,10 +25,6 @@ struct SweptFile {
     // Bytes of padding after the last row, which a file may leave out.
     std::size_t lastRowPadding;
 };
-
-void PrintTo(const SweptFile& file, std::ostream* os) {
-    *os << file.name;
-}
 
 const std::vector<SweptFile> kSweptFiles = {
     {"pal1.bmp", false, 0},        {"pal4.bmp", false, 0},   {"pal4rle.bmp", true, 0},
@@ -41,6 +36,8 @@ const std::vector<SweptFile> kSweptFiles = {
 struct Outcome {
     std::optional<Bitmap> picture;
     std::string message;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 Outcome outcomeOf(Span bytes) {
@@ -51,27 +48,20 @@ Outcome outcomeOf(Span bytes) {
     }
 }
 
-// Stops at the first prefix that differs, so that one fault gives one report.
-testing::AssertionResult prefixesRefused(Span bytes, std::size_t from, std::size_t to,
-                                         const std::string& message) {
-    for (std::size_t size = from; size < to; ++size) {
-        const Outcome outcome = outcomeOf(bytes.first(size));
-        if (outcome.message != message) {
-            return testing::AssertionFailure()
-                   << "the first " << size << " bytes give \""
-                   << (outcome.picture ? "a picture" : outcome.message) << "\"";
-        }
-    }
-    return testing::AssertionSuccess();
+std::string described(const Outcome& outcome) {
+    return outcome.picture ? "a picture, " + testing::PrintToString(*outcome.picture)
+                           : "\"" + outcome.message + "\"";
 }
 
-testing::AssertionResult prefixesLoadWhole(Span bytes, std::size_t from, const Bitmap& whole) {
-    for (std::size_t size = from; size <= bytes.size(); ++size) {
+// Every prefix from `from` up to, not including, `to` gives the outcome.
+// Stops at the first prefix that differs, so that one fault gives one report.
+testing::AssertionResult prefixesGive(Span bytes, std::size_t from, std::size_t to,
+                                      const Outcome& expected) {
+    for (std::size_t size = from; size < to; ++size) {
         const Outcome outcome = outcomeOf(bytes.first(size));
-        if (outcome.picture != whole) {
+        if (outcome != expected) {
             return testing::AssertionFailure()
-                   << "the first " << size << " bytes give \""
-                   << (outcome.picture ? "another picture" : outcome.message) << "\"";
+                   << "the first " << size << " bytes give " << described(outcome);
         }
     }
     return testing::AssertionSuccess();
@@ -135,34 +125,28 @@ class TruncatedFile : public testing::TestWithParam<SweptFile> {};
 
 TEST_P(TruncatedFile, EveryPrefixGivesItsOutcome) {
     const SweptFile& file = GetParam();
-    const test::Bytes bytes = test::readBytes(test::bmpSuite() / "g" / file.name);
+    const Bytes bytes = readBytes(bmpSuite() / "g" / file.name);
     const Span all(bytes);
     const Bitmap whole = readBmp(all);
     ASSERT_FALSE(whole.isEmpty());
 
     EXPECT_EQ(readBmp(all.first(0)), Bitmap{});
     // One byte cannot hold the signature.
-    EXPECT_EQ(outcomeOf(all.first(1)).message, kNotValid);
+    EXPECT_EQ(messageOf(all.first(1)), kNotValid);
     const std::size_t pixelData = pixelDataOffset(all);
     ASSERT_LT(pixelData, all.size());
     if (file.rle) {
-        EXPECT_TRUE(prefixesRefused(all, 2, pixelData, kReadError));
+        EXPECT_TRUE(prefixesGive(all, 2, pixelData, {std::nullopt, kReadError}));
         EXPECT_TRUE(prefixesClipped(all, pixelData, whole));
     } else {
         const std::size_t needed = all.size() - file.lastRowPadding;
-        EXPECT_TRUE(prefixesRefused(all, 2, needed, kReadError));
-        EXPECT_TRUE(prefixesLoadWhole(all, needed, whole));
+        EXPECT_TRUE(prefixesGive(all, 2, needed, {std::nullopt, kReadError}));
+        EXPECT_TRUE(prefixesGive(all, needed, all.size() + 1, {whole, ""}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TruncatedFile, testing::ValuesIn(kSweptFiles),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : info.param.name) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return corpusTestName(info.param.name); });
 
 } // namespace
-} // namespace ortalvin
+} // namespace ortalvin::test
