@@ -1,16 +1,43 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it as a user would (dpkg -i, then
+# Builds the Debian package twice, here and from a copy of the sources in
+# another folder, and checks that both are the same bytes and that lintian
+# finds nothing to warn about. Then installs it as a user would (dpkg -i, then
 # apt-get -f install for its dependencies), starts the installed window under
 # Xvfb and the installed companion tool once, and removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-cmake --preset release >/dev/null
-cmake --build --preset release
-(cd build/release && cpack -G DEB >/dev/null)
-package=$(ls build/release/ortalvin_*.deb)
-echo "package: $package"
+# Timestamps in the package are those of the last commit, not of the build.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+
+buildPackage() {
+  (cd "$1" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null &&
+     cd build/release && rm -f ortalvin_*.deb && cpack -G DEB >/dev/null)
+  ls "$1"/build/release/ortalvin_*.deb
+}
+
+package=$(buildPackage .)
+elsewhere=$(mktemp -d)
+mkdir "$elsewhere/another-folder"
+git ls-files -z | xargs -0 cp --parents -t "$elsewhere/another-folder"
+second=$(buildPackage "$elsewhere/another-folder")
+sha256sum "$package" "$second"
+same=$([ "$(sha256sum <"$package")" = "$(sha256sum <"$second")" ] && echo yes || echo no)
+rm -rf "$elsewhere"
+if [ "$same" != yes ]; then
+  echo "the package built in two folders differs"
+  exit 1
+fi
+echo "package: $package, the same bytes from two folders"
 dpkg-deb --field "$package" Depends
+
+# Lintian runs as root here, which it notes; any E: or W: tag fails.
+tags=$(lintian --pedantic "$package" 2>/dev/null || true)
+echo "${tags:-lintian: no tags}"
+if grep -q '^[EW]:' <<<"$tags"; then
+  exit 1
+fi
 
 dpkg -i "$package" || DEBIAN_FRONTEND=noninteractive apt-get -f install -y
 trap 'dpkg -r ortalvin >/dev/null' EXIT

@@ -239,7 +239,7 @@ void FormTest::windowIsNamedAfterTheProgram() {
     QCOMPARE(form.windowTitle(), "Ortalvin");
     // Desktops find the launcher and icon by this name; a display name would
     // be added to the caption.
-    QCOMPARE(QGuiApplication::desktopFileName(), "org.ortalvin.Ortalvin");
+    QCOMPARE(QGuiApplication::desktopFileName(), "org.ortalvin.ortalvin");
     QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
     for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) {
