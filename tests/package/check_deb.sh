@@ -47,18 +47,15 @@ cd "$folder"
 /usr/bin/ortalvin-render -m uniform -p 30 uniform.png
 [ -s uniform.png ]
 
-Xvfb :98 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb; dpkg -r ortalvin >/dev/null' EXIT
-export DISPLAY=:98
-for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-/usr/bin/ortalvin &
-window=$!
+# xvfb-run picks a free display and starts the program once the server is up.
 # The installed window is up once X knows a visible window of its process.
-for _ in $(seq 600); do
-  xdotool search --onlyvisible --pid "$window" >/dev/null 2>&1 && break
-  sleep 0.05
-done
-xdotool search --onlyvisible --pid "$window" >/dev/null
-kill "$window"
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  /usr/bin/ortalvin &
+  window=$!
+  for _ in $(seq 600); do
+    xdotool search --onlyvisible --pid "$window" >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  xdotool search --onlyvisible --pid "$window" >/dev/null
+  kill "$window"'
 echo "installed ortalvin and ortalvin-render ran"
