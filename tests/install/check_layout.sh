@@ -28,8 +28,14 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 
-desktop-file-validate "$prefix/share/applications/org.ortalvin.ortalvin.desktop"
-appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/org.ortalvin.ortalvin.metainfo.xml"
+# Both validators have nothing to remark, not even a hint.
+remarks=$(desktop-file-validate "$prefix/share/applications/org.ortalvin.ortalvin.desktop")
+remarks+=$(appstreamcli validate --pedantic --no-net \
+  "$prefix/share/metainfo/org.ortalvin.ortalvin.metainfo.xml" | grep -v '^✔ Validation was successful.$' || true)
+if [ -n "$remarks" ]; then
+  echo "$remarks"
+  exit 1
+fi
 # Every place that names the version takes it from the project.
 version=$(sed -n 's/^project(Ortalvin VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
 zcat "$prefix/share/man/man1/ortalvin.1.gz" | head -1 | grep -q "\"Ortalvin $version\""
