@@ -63,7 +63,7 @@ void TForm1::createControls() {
     // drawn in device pixels, so it is made the scaled size itself.
     const qreal ratio = devicePixelRatioF();
     imageControl_ = scaledImageControl(ratio);
-    Image1 = new TImage(ratio, this);
+    Image1 = new TImage(imageControl_, ratio, this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
 
@@ -151,7 +151,7 @@ void TForm1::followScreenRatio() {
 // With AutoSize, the client area is the bounding rectangle of the controls
 // from the origin, and the user cannot change it.
 void TForm1::showImage() {
-    Image1->showControl(imageControl_);
+    Image1->showControl();
     const QRect controls = Image1->geometry() | Button1->geometry() | SpinEdit1->geometry() |
                            Label1->geometry() | RadioGroup1->geometry();
     setFixedSize(controls.x() + controls.width(), controls.y() + controls.height());

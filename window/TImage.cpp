@@ -3,10 +3,15 @@
 #include "cycle/ImageControl.h"
 #include "qimage/BitmapImage.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Rows converted at a time: a few MiB even for the widest figure.
+constexpr int bandRows = 32;
 
 // The logical length that covers a run of device pixels; a part pixel
 // left over shows the window's background.
@@ -14,25 +19,51 @@ int logicalLength(int devicePixels, qreal devicePixelRatio) {
     return static_cast<int>(std::ceil(devicePixels / devicePixelRatio));
 }
 
+// The device pixels a logical rectangle touches.
+QRect devicePixels(const QRect& logical, qreal devicePixelRatio) {
+    const int left = static_cast<int>(std::floor(logical.left() * devicePixelRatio));
+    const int top = static_cast<int>(std::floor(logical.top() * devicePixelRatio));
+    const int right = static_cast<int>(std::ceil((logical.right() + 1) * devicePixelRatio));
+    const int bottom = static_cast<int>(std::ceil((logical.bottom() + 1) * devicePixelRatio));
+    return {left, top, right - left, bottom - top};
+}
+
 } // namespace
 
-TImage::TImage(qreal devicePixelRatio, QWidget* parent)
-    : QWidget(parent), devicePixelRatio_(devicePixelRatio) {}
+TImage::TImage(const ortalvin::ImageControl& control, qreal devicePixelRatio, QWidget* parent)
+    : QWidget(parent), control_(control), devicePixelRatio_(devicePixelRatio) {}
 
-void TImage::showControl(const ortalvin::ImageControl& control) {
-    const ortalvin::Bitmap* picture = control.picture();
-    image_ = picture != nullptr ? ortalvin::toQImage(*picture) : QImage();
-    // Drawn at this ratio, each surface pixel lands on one device pixel.
-    image_.setDevicePixelRatio(devicePixelRatio_);
-    resize(logicalLength(control.width(), devicePixelRatio_),
-           logicalLength(control.height(), devicePixelRatio_));
+void TImage::showControl() {
+    resize(logicalLength(control_.width(), devicePixelRatio_),
+           logicalLength(control_.height(), devicePixelRatio_));
     update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
-    if (image_.isNull()) {
+QImage TImage::image() const {
+    const ortalvin::Bitmap* picture = control_.picture();
+    QImage image = picture != nullptr ? ortalvin::toQImage(*picture) : QImage();
+    image.setDevicePixelRatio(devicePixelRatio_);
+    return image;
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    const ortalvin::Bitmap* picture = control_.picture();
+    if (picture == nullptr || picture->isEmpty()) {
         return;
     }
+    const QRect exposed = devicePixels(event->rect(), devicePixelRatio_) &
+                          QRect(0, 0, picture->width(), picture->height());
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), image_);
+    // From here on in device pixels, so that each surface pixel lands on one.
+    painter.scale(1 / devicePixelRatio_, 1 / devicePixelRatio_);
+    QImage band(picture->width(), std::min(bandRows, exposed.height()), QImage::Format_RGB32);
+    for (int top = exposed.top(); top <= exposed.bottom(); top += band.height()) {
+        const int rows = std::min(band.height(), exposed.bottom() + 1 - top);
+        for (int row = 0; row < rows; ++row) {
+            picture->rgb32Row(top + row, {reinterpret_cast<std::uint32_t*>(band.scanLine(row)),
+                                          static_cast<std::size_t>(picture->width())});
+        }
+        painter.drawImage(QPoint(exposed.left(), top), band,
+                          QRect(exposed.left(), 0, exposed.width(), rows));
+    }
 }
