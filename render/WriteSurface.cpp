@@ -13,6 +13,17 @@ namespace ortalvin {
 
 namespace {
 
+// A write that fell short: the reason, or none where the file's own error says why.
+struct WriteFailed {
+    QString reason;
+};
+
+void put(QSaveFile& file, const char* bytes, qsizetype size) {
+    if (file.write(bytes, size) != size) {
+        throw WriteFailed();
+    }
+}
+
 QByteArray encodePng(const Bitmap& surface) {
     const QImage image = toQImage(surface);
     QByteArray bytes;
@@ -22,24 +33,39 @@ QByteArray encodePng(const Bitmap& surface) {
     return bytes;
 }
 
-QByteArray encode(const Bitmap& surface, OutputFormat format) {
+// BMP goes out a row at a time, so a large surface is never held twice.
+void putSurface(QSaveFile& file, const Bitmap& surface, OutputFormat format) {
     if (format == OutputFormat::Png) {
-        return encodePng(surface);
+        const QByteArray png = encodePng(surface);
+        if (png.isEmpty()) {
+            throw WriteFailed{QStringLiteral("the picture could not be encoded")};
+        }
+        put(file, png.constData(), png.size());
+        return;
     }
-    const std::vector<std::uint8_t> bmp = encodeBmp(surface);
-    return {reinterpret_cast<const char*>(bmp.data()), static_cast<qsizetype>(bmp.size())};
+    writeBmp(surface, [&file](std::span<const std::uint8_t> bytes) {
+        put(file, reinterpret_cast<const char*>(bytes.data()),
+            static_cast<qsizetype>(bytes.size()));
+    });
 }
 
 } // namespace
 
 void writeSurface(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
-    const QByteArray bytes = encode(surface, format);
     QSaveFile file(QString::fromStdString(output.string()));
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.commit()) {
-        const QString reason = bytes.isEmpty() ? QStringLiteral("the picture could not be encoded")
-                                               : file.errorString();
-        throw std::runtime_error("cannot write " + output.string() + ": " + reason.toStdString());
+    const auto failed = [&output](const QString& reason) {
+        return std::runtime_error("cannot write " + output.string() + ": " + reason.toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw failed(file.errorString());
+    }
+    try {
+        putSurface(file, surface, format);
+    } catch (const WriteFailed& failure) {
+        throw failed(failure.reason.isEmpty() ? file.errorString() : failure.reason);
+    }
+    if (!file.commit()) {
+        throw failed(file.errorString());
     }
 }
 

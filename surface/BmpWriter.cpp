@@ -97,40 +97,50 @@ void putColorTable(std::vector<std::uint8_t>& out, std::span<const Color> table)
     }
 }
 
+// The headers, masks and colour table, up to where the pixels start.
+std::vector<std::uint8_t> headOf(const Bitmap& bitmap, const FileLayout& layout) {
+    std::vector<std::uint8_t> head;
+    head.reserve(static_cast<std::size_t>(layout.pixelOffset));
+    putFileHeader(head, layout);
+    putInfoHeader(head, bitmap, layout);
+    if (layout.ownMasks) {
+        putMasks(head, bitmap.masks());
+    }
+    putColorTable(head, std::span(bitmap.colorTable()).first(layout.tableSize));
+    head.resize(static_cast<std::size_t>(layout.pixelOffset), 0);
+    return head;
+}
+
 // Rows go bottom-up, each padded with zeros to the row stride.
-void putRows(std::vector<std::uint8_t>& out, const Bitmap& bitmap, const FileLayout& layout) {
-    out.resize(static_cast<std::size_t>(layout.fileSize), 0);
-    const std::span<std::uint8_t> pixels =
-        std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(layout.pixelOffset));
-    const auto stride = static_cast<std::size_t>(layout.rowStride);
-    const auto height = static_cast<std::size_t>(bitmap.height());
-    for (std::size_t row = 0; row < height; ++row) {
-        const std::vector<std::uint32_t> raw =
-            bitmap.row(static_cast<std::int32_t>(height - 1 - row));
-        const std::span<std::uint8_t> stored = pixels.subspan(row * stride, stride);
+void putRows(const Bitmap& bitmap, const FileLayout& layout, const BmpSink& sink) {
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(layout.rowStride));
+    for (std::int32_t row = bitmap.height() - 1; row >= 0; --row) {
+        std::fill(stored.begin(), stored.end(), std::uint8_t{0});
+        const std::vector<std::uint32_t> raw = bitmap.row(row);
         for (std::size_t x = 0; x < raw.size(); ++x) {
             bmp::writePixel(stored, layout.bits, x, raw[x]);
         }
+        sink(stored);
     }
 }
 
 } // namespace
 
-std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap) {
+void writeBmp(const Bitmap& bitmap, const BmpSink& sink) {
     // A BMP file cannot hold an empty picture; zero bytes read back as one.
     if (bitmap.isEmpty()) {
-        return {};
+        return;
     }
     const FileLayout layout = layoutOf(bitmap);
+    sink(headOf(bitmap, layout));
+    putRows(bitmap, layout, sink);
+}
+
+std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap) {
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(layout.fileSize));
-    putFileHeader(out, layout);
-    putInfoHeader(out, bitmap, layout);
-    if (layout.ownMasks) {
-        putMasks(out, bitmap.masks());
-    }
-    putColorTable(out, std::span(bitmap.colorTable()).first(layout.tableSize));
-    putRows(out, bitmap, layout);
+    writeBmp(bitmap, [&out](std::span<const std::uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    });
     return out;
 }
 

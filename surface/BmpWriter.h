@@ -3,6 +3,8 @@
 #include "surface/Bitmap.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace ortalvin {
@@ -12,5 +14,11 @@ namespace ortalvin {
 // bytes; one whose file would not fit the 32-bit size fields throws Error
 // "Bitmap image is too large".
 std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
+
+// The same file in pieces, headers first and then one row at a time, each
+// handed to the sink as soon as it is made, so that a large picture is never
+// held twice.
+using BmpSink = std::function<void(std::span<const std::uint8_t>)>;
+void writeBmp(const Bitmap& bitmap, const BmpSink& sink);
 
 } // namespace ortalvin
