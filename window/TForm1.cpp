@@ -2,6 +2,7 @@
 
 #include "cycle/ErrorText.h"
 #include "cycle/Redraw.h"
+#include "window/BusyCursor.h"
 #include "window/ErrorBox.h"
 #include "window/TButton.h"
 #include "window/TImage.h"
@@ -124,6 +125,8 @@ void TForm1::redrawAndShow() {
 void TForm1::redrawImage() {
     const int spinValue = SpinEdit1->value();
     const int itemIndex = RadioGroup1->itemIndex();
+    // Gone again before an error box shows.
+    const BusyCursor busy;
     emit redrawing(spinValue, itemIndex);
     followScreenRatio();
     try {

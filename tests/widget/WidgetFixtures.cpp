@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <stdexcept>
 
@@ -99,7 +100,8 @@ void ErrorBoxCatcher::closeOpenBoxes() {
         if (box == nullptr || !box->isVisible()) {
             continue;
         }
-        shown_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        shown_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                       QGuiApplication::overrideCursor() != nullptr});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             ok->click();
         } else {

@@ -76,6 +76,7 @@ class ErrorBoxCatcher {
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        bool busyCursor = false; // the busy cursor showed while the box did
     };
 
     ErrorBoxCatcher();

@@ -30,6 +30,7 @@ void compareBox(const ErrorBoxCatcher::Shown& box, const QString& title, const Q
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.title, title);
     QCOMPARE(box.text, text);
+    QVERIFY2(!box.busyCursor, "the busy cursor still showed over the error box");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "window/TRadioGroup.h"
 #include "window/TSpinEdit.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -116,6 +117,7 @@ class FormTest : public InFreshDirectory {
     void firstPlotIsDrawnAndFittedBeforeTheWindowShows();
     void eachUserEventRedrawsOnceWithTheCurrentValues_data();
     void eachUserEventRedrawsOnceWithTheCurrentValues();
+    void busyCursorShowsWhileARedrawRuns();
     void otherInputDoesNotRedraw_data();
     void otherInputDoesNotRedraw();
 
@@ -346,6 +348,20 @@ void FormTest::eachUserEventRedrawsOnceWithTheCurrentValues() {
     QCOMPARE(form.RadioGroup1->itemIndex(), itemIndex);
     QVERIFY(form.RadioGroup1->item(itemIndex)->isChecked());
     QCOMPARE(form.Image1->image(), expectedPicture(spinValue, ExpiryModel(itemIndex)));
+}
+
+void FormTest::busyCursorShowsWhileARedrawRuns() {
+    TForm1 form;
+    showActive(form);
+    QList<Qt::CursorShape> during;
+    connect(&form, &TForm1::redrawing, &form, [&during] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        during.append(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+    });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(form.RadioGroup1->item(0), Qt::LeftButton);
+    QCOMPARE(during, (QList<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void FormTest::otherInputDoesNotRedraw_data() {
