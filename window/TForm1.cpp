@@ -40,7 +40,7 @@ QFont form1Font() {
 
 // The white page in device pixels: the image area's stored size scaled to
 // the screen, so that the plot's frame follows from the scaled size.
-ortalvin::ImageControl scaledImageControl(qreal ratio) {
+QSize scaledPage(qreal ratio) {
     return {qRound(ortalvin::ImageControl::defaultWidth * ratio),
             qRound(ortalvin::ImageControl::defaultHeight * ratio)};
 }
@@ -63,7 +63,8 @@ void TForm1::createControls() {
     // Qt scales the layout's logical pixels to the screen; the white page is
     // drawn in device pixels, so it is made the scaled size itself.
     const qreal ratio = devicePixelRatioF();
-    imageControl_ = scaledImageControl(ratio);
+    const QSize page = scaledPage(ratio);
+    imageControl_ = ortalvin::ImageControl(page.width(), page.height());
     Image1 = new TImage(imageControl_, ratio, this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
@@ -147,7 +148,7 @@ void TForm1::followScreenRatio() {
         return;
     }
     Image1->setShownRatio(ratio);
-    const ortalvin::ImageControl page = scaledImageControl(ratio);
+    const QSize page = scaledPage(ratio);
     imageControl_.resizePage(page.width(), page.height());
 }
 
