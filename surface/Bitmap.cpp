@@ -114,8 +114,8 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
     if (width < 0 || height < 0) {
         throw std::invalid_argument("Bitmap size must not be negative");
     }
-    pixels_.assign(
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel_, 0);
+    pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                   bytesPerPixel_);
 }
 
 Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format, ChannelMasks masks)
@@ -175,26 +175,63 @@ void Bitmap::setRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw) {
     store(offset(x, y), raw);
 }
 
+void Bitmap::checkRowWidth(std::size_t size) const {
+    if (size != static_cast<std::size_t>(width_)) {
+        throw std::invalid_argument("A row must be as wide as the bitmap");
+    }
+}
+
 std::vector<std::uint32_t> Bitmap::row(std::int32_t y) const {
     std::vector<std::uint32_t> raw(static_cast<std::size_t>(width_));
-    if (width_ > 0) {
-        const std::size_t start = offset(0, y);
-        for (std::size_t x = 0; x < raw.size(); ++x) {
-            raw[x] = load(start + x * bytesPerPixel_);
-        }
-    }
+    readRow(y, raw);
     return raw;
 }
 
-void Bitmap::setRow(std::int32_t y, std::span<const std::uint32_t> raw) {
-    if (raw.size() != static_cast<std::size_t>(width_)) {
-        throw std::invalid_argument("A row must be as wide as the bitmap");
+// One loop per storage width: a choice made per pixel would cost more than
+// the pixel on a large figure.
+void Bitmap::readRow(std::int32_t y, std::span<std::uint32_t> raw) const {
+    checkRowWidth(raw.size());
+    if (width_ == 0) {
+        return;
     }
-    if (width_ > 0) {
-        const std::size_t start = offset(0, y);
+    const std::uint8_t* start = &pixels_[offset(0, y)];
+    switch (bytesPerPixel_) {
+    case 1:
+        std::copy_n(start, raw.size(), raw.begin());
+        break;
+    case 2:
         for (std::size_t x = 0; x < raw.size(); ++x) {
-            store(start + x * bytesPerPixel_, raw[x]);
+            std::uint16_t narrow = 0;
+            std::memcpy(&narrow, start + 2 * x, sizeof narrow);
+            raw[x] = narrow;
         }
+        break;
+    default:
+        std::memcpy(raw.data(), start, raw.size_bytes());
+        break;
+    }
+}
+
+void Bitmap::setRow(std::int32_t y, std::span<const std::uint32_t> raw) {
+    checkRowWidth(raw.size());
+    if (width_ == 0) {
+        return;
+    }
+    std::uint8_t* start = &pixels_[offset(0, y)];
+    switch (bytesPerPixel_) {
+    case 1:
+        std::transform(raw.begin(), raw.end(), start,
+                       [](std::uint32_t value) { return static_cast<std::uint8_t>(value); });
+        break;
+    case 2:
+        for (std::size_t x = 0; x < raw.size(); ++x) {
+            const auto narrow = static_cast<std::uint16_t>(raw[x]);
+            std::memcpy(start + 2 * x, &narrow, sizeof narrow);
+        }
+        break;
+    default:
+        std::memcpy(start, raw.data(), raw.size_bytes());
+        break;
     }
 }
 
@@ -250,17 +287,21 @@ Color Bitmap::decode(std::uint32_t raw) const {
 }
 
 void Bitmap::rgb32Row(std::int32_t y, std::span<std::uint32_t> out) const {
-    if (out.size() != static_cast<std::size_t>(width_)) {
-        throw std::invalid_argument("A row must be as wide as the bitmap");
-    }
-    if (width_ == 0) {
+    readRow(y, out);
+    const bool eightBitChannels =
+        (format_ == PixelFormat::Bits24 || format_ == PixelFormat::Bits32) &&
+        masks_ == defaultMasks(format_);
+    if (eightBitChannels) {
+        // Already 0xRRGGBB below whatever the top byte holds.
+        for (std::uint32_t& value : out) {
+            value = 0xFF000000u | (value & 0xFFFFFFu);
+        }
         return;
     }
-    const std::size_t start = offset(0, y);
-    for (std::size_t x = 0; x < out.size(); ++x) {
-        const Color color = decode(load(start + x * bytesPerPixel_));
-        out[x] = 0xFF000000u | std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 |
-                 color.blue;
+    for (std::uint32_t& value : out) {
+        const Color color = decode(value);
+        value = 0xFF000000u | std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 |
+                color.blue;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "surface/Color.h"
+#include "surface/ZeroedAllocator.h"
 
 #include <cstdint>
 #include <span>
@@ -58,6 +59,7 @@ class Bitmap {
 
     // One row's raw values, left to right, for callers that copy in bulk.
     std::vector<std::uint32_t> row(std::int32_t y) const;
+    void readRow(std::int32_t y, std::span<std::uint32_t> raw) const;
     void setRow(std::int32_t y, std::span<const std::uint32_t> raw);
     // Sets the pixels from left up to, not including, right.
     void fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw);
@@ -69,6 +71,7 @@ class Bitmap {
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 
   private:
+    void checkRowWidth(std::size_t size) const;
     std::size_t offset(std::int32_t x, std::int32_t y) const;
     std::uint32_t load(std::size_t offset) const;
     void store(std::size_t offset, std::uint32_t raw);
@@ -79,7 +82,7 @@ class Bitmap {
     std::vector<Color> colorTable_;
     ChannelMasks masks_ = defaultMasks(PixelFormat::Bits24);
     std::size_t bytesPerPixel_ = 4;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> pixels_;
 };
 
 } // namespace ortalvin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -83,6 +84,57 @@ inline void writePixel(std::span<std::uint8_t> row, int bits, std::size_t x, std
         }
         break;
     }
+    }
+}
+
+// The raw values of a stored row, `values.size()` of them.
+inline void readRow(std::span<const std::uint8_t> row, int bits, std::span<std::uint32_t> values) {
+    // One loop per width, as a choice made per pixel would cost more than the pixel.
+    switch (bits) {
+    case 24:
+        for (std::size_t x = 0; x < values.size(); ++x) {
+            values[x] = std::uint32_t{row[3 * x + 2]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 |
+                        row[3 * x];
+        }
+        break;
+    case 32:
+        for (std::size_t x = 0; x < values.size(); ++x) {
+            values[x] = readPixel(row, 32, x);
+        }
+        break;
+    case 16:
+        for (std::size_t x = 0; x < values.size(); ++x) {
+            values[x] = readPixel(row, 16, x);
+        }
+        break;
+    case 8:
+        std::copy_n(row.begin(), values.size(), values.begin());
+        break;
+    default:
+        for (std::size_t x = 0; x < values.size(); ++x) {
+            values[x] = readPixel(row, bits, x);
+        }
+        break;
+    }
+}
+
+// A stored row of raw values, each cut to the format's bits; the padding is zero.
+inline void writeRow(std::span<const std::uint32_t> values, int bits, std::span<std::uint8_t> row) {
+    switch (bits) {
+    case 24:
+        for (std::size_t x = 0; x < values.size(); ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(values[x]);
+            row[3 * x + 1] = static_cast<std::uint8_t>(values[x] >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(values[x] >> 16);
+        }
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(3 * values.size()), row.end(), 0);
+        break;
+    default:
+        std::fill(row.begin(), row.end(), 0);
+        for (std::size_t x = 0; x < values.size(); ++x) {
+            writePixel(row, bits, x, values[x]);
+        }
+        break;
     }
 }
 

@@ -3,15 +3,12 @@
 #include "surface/BmpLayout.h"
 #include "surface/ByteReader.h"
 #include "surface/Error.h"
+#include "surface/FileSource.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ortalvin {
@@ -20,8 +17,7 @@ namespace {
 
 // Headers, masks, a full colour table and 2^26 padded 32-bit pixels take a
 // little over 256 MiB; the rest leaves room for a gap before the pixel data.
-constexpr std::size_t kMaxFileBytes = std::size_t{300} << 20;
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{300} << 20;
 
 constexpr const char* kNotValid = "Bitmap image is not valid";
 constexpr const char* kReadError = "Stream read error";
@@ -110,7 +106,8 @@ InfoHeader readInfoHeader(ByteReader& reader) {
         throw Error(kNotValid);
     }
     // The whole header must be there before any field of it is judged.
-    ByteReader fields(reader.bytes(size - 4));
+    MemorySource headerBytes(reader.bytes(size - 4));
+    ByteReader fields(headerBytes);
     return size == bmp::kCoreHeaderSize ? coreHeader(fields) : infoHeader(fields, size);
 }
 
@@ -228,14 +225,14 @@ std::vector<Color> readEntries(ByteReader& reader, std::size_t count, std::size_
 // otherwise the pixels follow the table the file says it has.
 std::vector<Color> readColorTable(ByteReader& reader, const InfoHeader& header, PixelFormat format,
                                   std::uint32_t pixelOffset) {
-    const std::size_t tableStart = reader.position();
+    const std::uint64_t tableStart = reader.position();
     const std::size_t entrySize = header.size == bmp::kCoreHeaderSize ? 3 : 4;
     const std::uint64_t fileEntries = tableEntriesInFile(header);
     // Direct-colour pictures keep no table.
     const std::size_t kept =
         static_cast<std::size_t>(std::min<std::uint64_t>(fileEntries, colorTableCapacity(format)));
     if (pixelOffset >= tableStart && pixelOffset < reader.size()) {
-        const std::size_t room = (pixelOffset - tableStart) / entrySize;
+        const auto room = static_cast<std::size_t>((pixelOffset - tableStart) / entrySize);
         std::vector<Color> table = readEntries(reader, std::min(kept, room), entrySize);
         // A table cut short by the pixel data offset is filled up with black.
         table.resize(kept, clBlack);
@@ -257,25 +254,26 @@ Bitmap blankPicture(const InfoHeader& header, PixelFormat format, ChannelMasks m
 }
 
 // Bytes the stored rows take; the last row's padding is not needed.
-std::size_t storedRowsSize(const InfoHeader& header) {
+std::uint64_t storedRowsSize(const InfoHeader& header) {
     const auto width = static_cast<std::uint64_t>(header.width);
     const auto rows = static_cast<std::uint64_t>(rowCount(header));
-    return static_cast<std::size_t>(bmp::rowStride(width, header.bits) * (rows - 1) +
-                                    bmp::rowPixelBytes(width, header.bits));
+    return bmp::rowStride(width, header.bits) * (rows - 1) + bmp::rowPixelBytes(width, header.bits);
 }
 
-// Indices past the colour table are kept as they are; the bitmap shows them black.
-void unpackRows(std::span<const std::uint8_t> data, Bitmap& bitmap, int bits, bool topDown) {
+// Reads the stored rows a row at a time, so that the file is never held
+// whole. Indices past the colour table are kept as they are; the bitmap
+// shows them black.
+void unpackRows(ByteReader& reader, Bitmap& bitmap, int bits, bool topDown) {
     const auto width = static_cast<std::size_t>(bitmap.width());
-    const auto stride = static_cast<std::size_t>(bmp::rowStride(width, bits));
-    const auto used = static_cast<std::size_t>(bmp::rowPixelBytes(width, bits));
+    const std::uint64_t stride = bmp::rowStride(width, bits);
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bmp::rowPixelBytes(width, bits)));
     std::vector<std::uint32_t> line(width);
     for (std::int32_t row = 0; row < bitmap.height(); ++row) {
-        const std::span<const std::uint8_t> stored =
-            data.subspan(static_cast<std::size_t>(row) * stride, used);
-        for (std::size_t x = 0; x < width; ++x) {
-            line[x] = bmp::readPixel(stored, bits, x);
+        if (row > 0) {
+            reader.skip(stride - stored.size());
         }
+        reader.read(stored);
+        bmp::readRow(stored, bits, line);
         bitmap.setRow(topDown ? row : bitmap.height() - 1 - row, line);
     }
 }
@@ -375,8 +373,7 @@ class RleDecoder {
     std::int64_t row_ = 0; // counted from the bottom, as stored
 };
 
-Bitmap parse(std::span<const std::uint8_t> bytes) {
-    ByteReader reader(bytes);
+Bitmap parse(ByteReader& reader) {
     const std::uint32_t pixelOffset = readFileHeader(reader);
     const InfoHeader header = readInfoHeader(reader);
     checkValid(header);
@@ -389,105 +386,51 @@ Bitmap parse(std::span<const std::uint8_t> bytes) {
         RleDecoder(reader, bitmap, header.bits).decode();
         return bitmap;
     }
-    // Taken before the picture is allocated, so a short file costs nothing.
-    const std::span<const std::uint8_t> rows = reader.bytes(storedRowsSize(header));
+    // Checked before the picture is allocated, so a short file costs nothing.
+    if (reader.remaining() < storedRowsSize(header)) {
+        throw EndOfData();
+    }
     Bitmap bitmap = blankPicture(header, format, masks, std::move(table));
-    unpackRows(rows, bitmap, header.bits, header.height < 0);
+    unpackRows(reader, bitmap, header.bits, header.height < 0);
     return bitmap;
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(fd_); }
-
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Reads what is left of an open file, up to the cap; the size, when known,
-// only saves growing the buffer.
-std::vector<std::uint8_t> readUpToCap(const FileDescriptor& file, off_t size,
-                                      const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    if (size > 0) {
-        bytes.reserve(std::min(static_cast<std::size_t>(size), kMaxFileBytes));
-    }
-    // Bytes past the cap belong to no figure this program can show.
-    while (bytes.size() < kMaxFileBytes) {
-        const std::size_t done = bytes.size();
-        const std::size_t chunk = std::min(kReadChunk, kMaxFileBytes - done);
-        bytes.resize(done + chunk);
-        const ssize_t got = ::read(file.get(), bytes.data() + done, chunk);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(done);
-            continue;
-        }
-        if (got < 0) {
-            throw cannotOpenFile(path);
-        }
-        bytes.resize(done + static_cast<std::size_t>(got));
-        if (got == 0) {
-            break;
-        }
-    }
-    return bytes;
-}
-
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
-    struct stat info {};
-    // Checking the type before opening keeps open() from waiting on a FIFO.
-    if (::stat(path.c_str(), &info) != 0) {
-        throw cannotOpenFile(path);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw cannotOpenFile(path);
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        throw cannotOpenFile(path);
-    }
-    const FileDescriptor file(fd);
-    // The name may have been given to another file between the two checks.
-    if (::fstat(file.get(), &info) != 0) {
-        throw cannotOpenFile(path);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw cannotOpenFile(path);
-    }
-    return readUpToCap(file, info.st_size, path);
-}
-
-} // namespace
-
-Bitmap readBmp(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
+Bitmap readFrom(ByteSource& source) {
+    if (source.size() == 0) {
         return {};
     }
-    if (bytes.size() < 2) {
-        throw Error(kNotValid);
-    }
-    if (bytes[0] != 'B' || bytes[1] != 'M') {
-        throw Error(kNotValid);
-    }
+    ByteReader reader(source);
     try {
-        return parse(bytes);
+        if (reader.size() < 2) {
+            throw Error(kNotValid);
+        }
+        const std::span<const std::uint8_t> signature = reader.bytes(2);
+        if (signature[0] != 'B' || signature[1] != 'M') {
+            throw Error(kNotValid);
+        }
+        reader.seek(0);
+        return parse(reader);
     } catch (const EndOfData&) {
         throw Error(kReadError);
     }
 }
 
+} // namespace
+
+Bitmap readBmp(std::span<const std::uint8_t> bytes) {
+    MemorySource source(bytes);
+    return readFrom(source);
+}
+
 Bitmap loadBmpFile(const std::filesystem::path& path) {
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
-    return readBmp(bytes);
+    FileSource file(path, kMaxFileBytes);
+    return readFrom(file);
 }
 
 Error cannotOpenFile(const std::filesystem::path& path) {
-    return Error("Cannot open file " + path.string());
+    // The name as given, in UTF-8 where the system keeps names otherwise.
+    const std::u8string name = path.u8string();
+    return Error("Cannot open file " + std::string(name.begin(), name.end()));
 }
 
 } // namespace ortalvin

@@ -20,9 +20,11 @@ inline constexpr std::int64_t maxBitmapPixels = std::int64_t{1} << 26;
 // "Bitmap image is too large"). Zero bytes give the empty 0 × 0 picture.
 Bitmap readBmp(std::span<const std::uint8_t> bytes);
 
-// Reads the file, opened read-only, up to 300 MiB (more than the largest
-// figure takes), then parses it. A file that is missing, is not a regular file
-// or cannot be read throws "Cannot open file " + the name as given.
+// Reads the file as readBmp reads its bytes, the pixel rows a row at a time,
+// so the file is never held whole; bytes past 300 MiB (more than the largest
+// figure takes) count as missing. A file that is missing, is not a regular
+// file or cannot be opened for reading throws "Cannot open file " + the name
+// as given.
 Bitmap loadBmpFile(const std::filesystem::path& path);
 
 // The error loadBmpFile throws for a file it cannot open or read.

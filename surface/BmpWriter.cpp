@@ -114,12 +114,10 @@ std::vector<std::uint8_t> headOf(const Bitmap& bitmap, const FileLayout& layout)
 // Rows go bottom-up, each padded with zeros to the row stride.
 void putRows(const Bitmap& bitmap, const FileLayout& layout, const BmpSink& sink) {
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(layout.rowStride));
+    std::vector<std::uint32_t> raw(static_cast<std::size_t>(bitmap.width()));
     for (std::int32_t row = bitmap.height() - 1; row >= 0; --row) {
-        std::fill(stored.begin(), stored.end(), std::uint8_t{0});
-        const std::vector<std::uint32_t> raw = bitmap.row(row);
-        for (std::size_t x = 0; x < raw.size(); ++x) {
-            bmp::writePixel(stored, layout.bits, x, raw[x]);
-        }
+        bitmap.readRow(row, raw);
+        bmp::writeRow(raw, layout.bits, stored);
         sink(stored);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "surface/ByteSource.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,39 +16,58 @@ class EndOfData : public std::runtime_error {
     EndOfData() : std::runtime_error("Read past the end of the data") {}
 };
 
-// Reads little-endian values from a span, checking the length before every read.
+// Reads little-endian values from a source, checking the length before every
+// read. Small reads come from the source's current window, bulk reads go
+// straight to the source.
 class ByteReader {
   public:
-    explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit ByteReader(ByteSource& source) : source_(source), size_(source.size()) {}
 
-    std::size_t size() const { return bytes_.size(); }
-    std::size_t position() const { return position_; }
-    std::size_t remaining() const { return bytes_.size() - position_; }
+    std::uint64_t size() const { return size_; }
+    std::uint64_t position() const { return position_; }
+    std::uint64_t remaining() const { return size_ - position_; }
 
     // Moving to the very end is allowed; a read from there throws.
-    void seek(std::size_t position) {
-        if (position > bytes_.size()) {
+    void seek(std::uint64_t position) {
+        if (position > size_) {
             throw EndOfData();
         }
         position_ = position;
     }
 
-    void skip(std::size_t count) {
+    void skip(std::uint64_t count) {
         require(count);
         position_ += count;
     }
 
+    // A small run of bytes, valid until the next read.
     std::span<const std::uint8_t> bytes(std::size_t count) {
         require(count);
-        const std::span<const std::uint8_t> taken = bytes_.subspan(position_, count);
+        if (position_ < windowStart_ || position_ - windowStart_ + count > window_.size()) {
+            window_ = source_.window(position_, count);
+            windowStart_ = position_;
+            // A file that shrank since it was opened.
+            if (window_.size() < count) {
+                window_ = {};
+                throw EndOfData();
+            }
+        }
+        const std::span<const std::uint8_t> taken =
+            window_.subspan(static_cast<std::size_t>(position_ - windowStart_), count);
         position_ += count;
         return taken;
     }
 
-    std::uint8_t u8() {
-        require(1);
-        return bytes_[position_++];
+    // Fills `out` from the current position.
+    void read(std::span<std::uint8_t> out) {
+        require(out.size());
+        if (!source_.readAt(position_, out)) {
+            throw EndOfData();
+        }
+        position_ += out.size();
     }
+
+    std::uint8_t u8() { return bytes(1)[0]; }
 
     std::uint16_t u16() {
         const std::span<const std::uint8_t> b = bytes(2);
@@ -62,14 +83,17 @@ class ByteReader {
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
 
   private:
-    void require(std::size_t count) const {
+    void require(std::uint64_t count) const {
         if (count > remaining()) {
             throw EndOfData();
         }
     }
 
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0;
+    ByteSource& source_;
+    std::uint64_t size_;
+    std::uint64_t position_ = 0;
+    std::span<const std::uint8_t> window_;
+    std::uint64_t windowStart_ = 0;
 };
 
 } // namespace ortalvin
