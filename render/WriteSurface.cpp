@@ -1,10 +1,8 @@
 #include "render/WriteSurface.h"
 
-#include "qimage/BitmapImage.h"
+#include "render/PngWriter.h"
 #include "surface/BmpWriter.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QSaveFile>
 #include <QString>
 #include <stdexcept>
@@ -13,10 +11,8 @@ namespace ortalvin {
 
 namespace {
 
-// A write that fell short: the reason, or none where the file's own error says why.
-struct WriteFailed {
-    QString reason;
-};
+// A write that fell short; the file's own error says why.
+struct WriteFailed {};
 
 void put(QSaveFile& file, const char* bytes, qsizetype size) {
     if (file.write(bytes, size) != size) {
@@ -24,29 +20,17 @@ void put(QSaveFile& file, const char* bytes, qsizetype size) {
     }
 }
 
-QByteArray encodePng(const Bitmap& surface) {
-    const QImage image = toQImage(surface);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// BMP goes out a row at a time, so a large surface is never held twice.
+// Both formats go out a row at a time, so a large surface is never held twice.
 void putSurface(QSaveFile& file, const Bitmap& surface, OutputFormat format) {
-    if (format == OutputFormat::Png) {
-        const QByteArray png = encodePng(surface);
-        if (png.isEmpty()) {
-            throw WriteFailed{QStringLiteral("the picture could not be encoded")};
-        }
-        put(file, png.constData(), png.size());
-        return;
-    }
-    writeBmp(surface, [&file](std::span<const std::uint8_t> bytes) {
+    const ByteSink sink = [&file](std::span<const std::uint8_t> bytes) {
         put(file, reinterpret_cast<const char*>(bytes.data()),
             static_cast<qsizetype>(bytes.size()));
-    });
+    };
+    if (format == OutputFormat::Png) {
+        writePng(surface, sink);
+    } else {
+        writeBmp(surface, sink);
+    }
 }
 
 } // namespace
@@ -61,8 +45,8 @@ void writeSurface(const Bitmap& surface, const std::filesystem::path& output, Ou
     }
     try {
         putSurface(file, surface, format);
-    } catch (const WriteFailed& failure) {
-        throw failed(failure.reason.isEmpty() ? file.errorString() : failure.reason);
+    } catch (const WriteFailed&) {
+        throw failed(file.errorString());
     }
     if (!file.commit()) {
         throw failed(file.errorString());

@@ -112,7 +112,7 @@ std::vector<std::uint8_t> headOf(const Bitmap& bitmap, const FileLayout& layout)
 }
 
 // Rows go bottom-up, each padded with zeros to the row stride.
-void putRows(const Bitmap& bitmap, const FileLayout& layout, const BmpSink& sink) {
+void putRows(const Bitmap& bitmap, const FileLayout& layout, const ByteSink& sink) {
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(layout.rowStride));
     std::vector<std::uint32_t> raw(static_cast<std::size_t>(bitmap.width()));
     for (std::int32_t row = bitmap.height() - 1; row >= 0; --row) {
@@ -124,7 +124,7 @@ void putRows(const Bitmap& bitmap, const FileLayout& layout, const BmpSink& sink
 
 } // namespace
 
-void writeBmp(const Bitmap& bitmap, const BmpSink& sink) {
+void writeBmp(const Bitmap& bitmap, const ByteSink& sink) {
     // A BMP file cannot hold an empty picture; zero bytes read back as one.
     if (bitmap.isEmpty()) {
         return;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "surface/Bitmap.h"
+#include "surface/ByteSink.h"
 
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <vector>
 
 namespace ortalvin {
@@ -16,9 +15,7 @@ namespace ortalvin {
 std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
 
 // The same file in pieces, headers first and then one row at a time, each
-// handed to the sink as soon as it is made, so that a large picture is never
-// held twice.
-using BmpSink = std::function<void(std::span<const std::uint8_t>)>;
-void writeBmp(const Bitmap& bitmap, const BmpSink& sink);
+// handed to the sink as soon as it is made.
+void writeBmp(const Bitmap& bitmap, const ByteSink& sink);
 
 } // namespace ortalvin
