@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 // How a BMP file lays out its headers and pixel rows, in one place so that the
@@ -87,19 +89,55 @@ inline void writePixel(std::span<std::uint8_t> row, int bits, std::size_t x, std
     }
 }
 
+// 24-bit pixels, blue first, are the low three bytes of a little-endian word:
+// where the machine is little-endian a four-byte load or store takes one
+// pixel, and the last pixel, whose fourth byte may lie past the row, goes
+// byte by byte.
+inline void readRow24(std::span<const std::uint8_t> row, std::span<std::uint32_t> values) {
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 1 < values.size(); ++x) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, &row[3 * x], sizeof word);
+            values[x] = word & 0xFFFFFFu;
+        }
+    }
+    for (; x < values.size(); ++x) {
+        values[x] =
+            std::uint32_t{row[3 * x + 2]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
+    }
+}
+
+// Each four-byte store's top byte is overwritten by the next pixel.
+inline void writeRow24(std::span<const std::uint32_t> values, std::span<std::uint8_t> row) {
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 1 < values.size(); ++x) {
+            std::memcpy(&row[3 * x], &values[x], sizeof(std::uint32_t));
+        }
+    }
+    for (; x < values.size(); ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(values[x]);
+        row[3 * x + 1] = static_cast<std::uint8_t>(values[x] >> 8);
+        row[3 * x + 2] = static_cast<std::uint8_t>(values[x] >> 16);
+    }
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(3 * values.size()), row.end(), 0);
+}
+
 // The raw values of a stored row, `values.size()` of them.
 inline void readRow(std::span<const std::uint8_t> row, int bits, std::span<std::uint32_t> values) {
     // One loop per width, as a choice made per pixel would cost more than the pixel.
     switch (bits) {
     case 24:
-        for (std::size_t x = 0; x < values.size(); ++x) {
-            values[x] = std::uint32_t{row[3 * x + 2]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 |
-                        row[3 * x];
-        }
+        readRow24(row, values);
         break;
     case 32:
-        for (std::size_t x = 0; x < values.size(); ++x) {
-            values[x] = readPixel(row, 32, x);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(values.data(), row.data(), values.size_bytes());
+        } else {
+            for (std::size_t x = 0; x < values.size(); ++x) {
+                values[x] = readPixel(row, 32, x);
+            }
         }
         break;
     case 16:
@@ -122,12 +160,7 @@ inline void readRow(std::span<const std::uint8_t> row, int bits, std::span<std::
 inline void writeRow(std::span<const std::uint32_t> values, int bits, std::span<std::uint8_t> row) {
     switch (bits) {
     case 24:
-        for (std::size_t x = 0; x < values.size(); ++x) {
-            row[3 * x] = static_cast<std::uint8_t>(values[x]);
-            row[3 * x + 1] = static_cast<std::uint8_t>(values[x] >> 8);
-            row[3 * x + 2] = static_cast<std::uint8_t>(values[x] >> 16);
-        }
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(3 * values.size()), row.end(), 0);
+        writeRow24(values, row);
         break;
     default:
         std::fill(row.begin(), row.end(), 0);
