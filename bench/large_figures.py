@@ -38,8 +38,8 @@ def write_figure(path, width, height):
 
 
 def surface_bytes(width, height):
-    # 24-bit pixels are held in four bytes each.
-    return width * height * 4
+    # 24-bit pixels are held in three bytes each, as the file holds them.
+    return width * height * 3
 
 
 def run(command, cwd, environment=None):

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace ortalvin {
 
@@ -92,10 +93,33 @@ std::size_t storedBytes(PixelFormat format) {
     case PixelFormat::Bits16:
         return 2;
     case PixelFormat::Bits24:
+        return 3;
     case PixelFormat::Bits32:
         return 4;
     }
     return 4;
+}
+
+// A whole row at a fixed width, which the compiler can unroll, where a
+// choice made per pixel would cost more than the pixel.
+template <std::size_t Bytes>
+void loadRow(std::span<const std::uint8_t> stored, std::span<std::uint32_t> raw) {
+    for (std::size_t x = 0; x < raw.size(); ++x) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < Bytes; ++i) {
+            value |= std::uint32_t{stored[Bytes * x + i]} << (8 * i);
+        }
+        raw[x] = value;
+    }
+}
+
+template <std::size_t Bytes>
+void storeRow(std::span<const std::uint32_t> raw, std::span<std::uint8_t> stored) {
+    for (std::size_t x = 0; x < raw.size(); ++x) {
+        for (std::size_t i = 0; i < Bytes; ++i) {
+            stored[Bytes * x + i] = static_cast<std::uint8_t>(raw[x] >> (8 * i));
+        }
+    }
 }
 
 int squaredDistance(Color a, Color b) {
@@ -132,38 +156,20 @@ std::size_t Bitmap::offset(std::int32_t x, std::int32_t y) const {
            bytesPerPixel_;
 }
 
-// Raw values are kept in the machine's byte order. A 24-bit value takes four
-// bytes, as a 32-bit one does, so that one load and store serve both.
+// Raw values are kept lowest byte first, in as many bytes as the format's
+// pixel takes in a BMP file, so that a stored row of 8 bits and more is the
+// row as the file holds it.
 std::uint32_t Bitmap::load(std::size_t offset) const {
-    switch (bytesPerPixel_) {
-    case 1:
-        return pixels_[offset];
-    case 2: {
-        std::uint16_t raw = 0;
-        std::memcpy(&raw, &pixels_[offset], sizeof raw);
-        return raw;
+    std::uint32_t raw = 0;
+    for (std::size_t i = 0; i < bytesPerPixel_; ++i) {
+        raw |= std::uint32_t{pixels_[offset + i]} << (8 * i);
     }
-    default: {
-        std::uint32_t raw = 0;
-        std::memcpy(&raw, &pixels_[offset], sizeof raw);
-        return raw;
-    }
-    }
+    return raw;
 }
 
 void Bitmap::store(std::size_t offset, std::uint32_t raw) {
-    switch (bytesPerPixel_) {
-    case 1:
-        pixels_[offset] = static_cast<std::uint8_t>(raw);
-        break;
-    case 2: {
-        const auto narrow = static_cast<std::uint16_t>(raw);
-        std::memcpy(&pixels_[offset], &narrow, sizeof narrow);
-        break;
-    }
-    default:
-        std::memcpy(&pixels_[offset], &raw, sizeof raw);
-        break;
+    for (std::size_t i = 0; i < bytesPerPixel_; ++i) {
+        pixels_[offset + i] = static_cast<std::uint8_t>(raw >> (8 * i));
     }
 }
 
@@ -187,52 +193,56 @@ std::vector<std::uint32_t> Bitmap::row(std::int32_t y) const {
     return raw;
 }
 
-// One loop per storage width: a choice made per pixel would cost more than
-// the pixel on a large figure.
 void Bitmap::readRow(std::int32_t y, std::span<std::uint32_t> raw) const {
     checkRowWidth(raw.size());
-    if (width_ == 0) {
-        return;
-    }
-    const std::uint8_t* start = &pixels_[offset(0, y)];
+    const std::span<const std::uint8_t> stored = storedRow(y);
     switch (bytesPerPixel_) {
     case 1:
-        std::copy_n(start, raw.size(), raw.begin());
+        std::copy(stored.begin(), stored.end(), raw.begin());
         break;
     case 2:
-        for (std::size_t x = 0; x < raw.size(); ++x) {
-            std::uint16_t narrow = 0;
-            std::memcpy(&narrow, start + 2 * x, sizeof narrow);
-            raw[x] = narrow;
-        }
+        loadRow<2>(stored, raw);
+        break;
+    case 3:
+        loadRow<3>(stored, raw);
         break;
     default:
-        std::memcpy(raw.data(), start, raw.size_bytes());
+        loadRow<4>(stored, raw);
         break;
     }
 }
 
 void Bitmap::setRow(std::int32_t y, std::span<const std::uint32_t> raw) {
     checkRowWidth(raw.size());
-    if (width_ == 0) {
-        return;
-    }
-    std::uint8_t* start = &pixels_[offset(0, y)];
+    const std::span<std::uint8_t> stored = storedRow(y);
     switch (bytesPerPixel_) {
     case 1:
-        std::transform(raw.begin(), raw.end(), start,
+        std::transform(raw.begin(), raw.end(), stored.begin(),
                        [](std::uint32_t value) { return static_cast<std::uint8_t>(value); });
         break;
     case 2:
-        for (std::size_t x = 0; x < raw.size(); ++x) {
-            const auto narrow = static_cast<std::uint16_t>(raw[x]);
-            std::memcpy(start + 2 * x, &narrow, sizeof narrow);
-        }
+        storeRow<2>(raw, stored);
+        break;
+    case 3:
+        storeRow<3>(raw, stored);
         break;
     default:
-        std::memcpy(start, raw.data(), raw.size_bytes());
+        storeRow<4>(raw, stored);
         break;
     }
+}
+
+std::span<std::uint8_t> Bitmap::storedRow(std::int32_t y) {
+    const std::span<const std::uint8_t> row = std::as_const(*this).storedRow(y);
+    return {pixels_.data() + (row.data() - pixels_.data()), row.size()};
+}
+
+std::span<const std::uint8_t> Bitmap::storedRow(std::int32_t y) const {
+    if (width_ == 0) {
+        return {};
+    }
+    return std::span(pixels_).subspan(offset(0, y),
+                                      static_cast<std::size_t>(width_) * bytesPerPixel_);
 }
 
 void Bitmap::fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw) {
@@ -292,7 +302,7 @@ void Bitmap::rgb32Row(std::int32_t y, std::span<std::uint32_t> out) const {
         (format_ == PixelFormat::Bits24 || format_ == PixelFormat::Bits32) &&
         masks_ == defaultMasks(format_);
     if (eightBitChannels) {
-        // Already 0xRRGGBB below whatever the top byte holds.
+        // Already 0xRRGGBB, below a 32-bit word's unused top byte.
         for (std::uint32_t& value : out) {
             value = 0xFF000000u | (value & 0xFFFFFFu);
         }

@@ -30,8 +30,8 @@ ChannelMasks defaultMasks(PixelFormat format);
 
 // A picture in its own pixel format. Each pixel is held as its raw value: a
 // colour-table index, or a 16-, 24- or 32-bit word read through the masks
-// (0xRRGGBB for 24 bits). An index takes one byte, a 16-bit word two, and a
-// 24- or 32-bit word four.
+// (0xRRGGBB for 24 bits). An index takes one byte, and a word as many bytes
+// as it has bits to the byte.
 class Bitmap {
   public:
     Bitmap() = default; // the empty 0 × 0 picture
@@ -61,6 +61,11 @@ class Bitmap {
     std::vector<std::uint32_t> row(std::int32_t y) const;
     void readRow(std::int32_t y, std::span<std::uint32_t> raw) const;
     void setRow(std::int32_t y, std::span<const std::uint32_t> raw);
+    // One row's raw values as the bitmap keeps them, for copying a row whole:
+    // each value lowest byte first, an index in one byte and a word in as many
+    // as it has bits to the byte.
+    std::span<std::uint8_t> storedRow(std::int32_t y);
+    std::span<const std::uint8_t> storedRow(std::int32_t y) const;
     // Sets the pixels from left up to, not including, right.
     void fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw);
 
@@ -81,7 +86,7 @@ class Bitmap {
     PixelFormat format_ = PixelFormat::Bits24;
     std::vector<Color> colorTable_;
     ChannelMasks masks_ = defaultMasks(PixelFormat::Bits24);
-    std::size_t bytesPerPixel_ = 4;
+    std::size_t bytesPerPixel_ = 3;
     std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> pixels_;
 };
 

@@ -261,20 +261,27 @@ std::uint64_t storedRowsSize(const InfoHeader& header) {
 }
 
 // Reads the stored rows a row at a time, so that the file is never held
-// whole. Indices past the colour table are kept as they are; the bitmap
-// shows them black.
+// whole. A row of 8 bits and more per pixel is kept as the file holds it and
+// goes straight into the picture. Indices past the colour table are kept as
+// they are; the bitmap shows them black.
 void unpackRows(ByteReader& reader, Bitmap& bitmap, int bits, bool topDown) {
     const auto width = static_cast<std::size_t>(bitmap.width());
     const std::uint64_t stride = bmp::rowStride(width, bits);
-    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bmp::rowPixelBytes(width, bits)));
-    std::vector<std::uint32_t> line(width);
+    const std::uint64_t used = bmp::rowPixelBytes(width, bits);
+    std::vector<std::uint8_t> packed(bits < 8 ? static_cast<std::size_t>(used) : 0);
+    std::vector<std::uint32_t> line(bits < 8 ? width : 0);
     for (std::int32_t row = 0; row < bitmap.height(); ++row) {
         if (row > 0) {
-            reader.skip(stride - stored.size());
+            reader.skip(stride - used);
         }
-        reader.read(stored);
-        bmp::readRow(stored, bits, line);
-        bitmap.setRow(topDown ? row : bitmap.height() - 1 - row, line);
+        const std::int32_t y = topDown ? row : bitmap.height() - 1 - row;
+        if (bits >= 8) {
+            reader.read(bitmap.storedRow(y));
+            continue;
+        }
+        reader.read(packed);
+        bmp::readPackedRow(packed, bits, line);
+        bitmap.setRow(y, line);
     }
 }
 

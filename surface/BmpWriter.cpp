@@ -111,13 +111,19 @@ std::vector<std::uint8_t> headOf(const Bitmap& bitmap, const FileLayout& layout)
     return head;
 }
 
-// Rows go bottom-up, each padded with zeros to the row stride.
+// Rows go bottom-up, each padded with zeros to the row stride. A row of 8
+// bits and more per pixel is kept in the bitmap as the file holds it.
 void putRows(const Bitmap& bitmap, const FileLayout& layout, const ByteSink& sink) {
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(layout.rowStride));
     std::vector<std::uint32_t> raw(static_cast<std::size_t>(bitmap.width()));
     for (std::int32_t row = bitmap.height() - 1; row >= 0; --row) {
-        bitmap.readRow(row, raw);
-        bmp::writeRow(raw, layout.bits, stored);
+        if (layout.bits >= 8) {
+            const std::span<const std::uint8_t> kept = bitmap.storedRow(row);
+            std::copy(kept.begin(), kept.end(), stored.begin());
+        } else {
+            bitmap.readRow(row, raw);
+            bmp::writePackedRow(raw, layout.bits, stored);
+        }
         sink(stored);
     }
 }
