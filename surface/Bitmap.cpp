@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <utility>
 
 namespace ortalvin {
 
@@ -138,8 +137,8 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
     if (width < 0 || height < 0) {
         throw std::invalid_argument("Bitmap size must not be negative");
     }
-    pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                   bytesPerPixel_);
+    pixels_ = ZeroedBytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                          bytesPerPixel_);
 }
 
 Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format, ChannelMasks masks)
@@ -233,16 +232,17 @@ void Bitmap::setRow(std::int32_t y, std::span<const std::uint32_t> raw) {
 }
 
 std::span<std::uint8_t> Bitmap::storedRow(std::int32_t y) {
-    const std::span<const std::uint8_t> row = std::as_const(*this).storedRow(y);
-    return {pixels_.data() + (row.data() - pixels_.data()), row.size()};
+    if (width_ == 0) {
+        return {};
+    }
+    return pixels_.span().subspan(offset(0, y), static_cast<std::size_t>(width_) * bytesPerPixel_);
 }
 
 std::span<const std::uint8_t> Bitmap::storedRow(std::int32_t y) const {
     if (width_ == 0) {
         return {};
     }
-    return std::span(pixels_).subspan(offset(0, y),
-                                      static_cast<std::size_t>(width_) * bytesPerPixel_);
+    return pixels_.span().subspan(offset(0, y), static_cast<std::size_t>(width_) * bytesPerPixel_);
 }
 
 void Bitmap::fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw) {
@@ -252,9 +252,7 @@ void Bitmap::fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std:
     const std::size_t start = offset(left, y);
     const std::size_t end = offset(right - 1, y) + bytesPerPixel_;
     if (bytesPerPixel_ == 1) {
-        std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(start),
-                  pixels_.begin() + static_cast<std::ptrdiff_t>(end),
-                  static_cast<std::uint8_t>(raw));
+        std::fill(pixels_.data() + start, pixels_.data() + end, static_cast<std::uint8_t>(raw));
         return;
     }
     store(start, raw);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "surface/Color.h"
-#include "surface/ZeroedAllocator.h"
+#include "surface/ZeroedBytes.h"
 
 #include <cstdint>
 #include <span>
@@ -87,7 +87,7 @@ class Bitmap {
     std::vector<Color> colorTable_;
     ChannelMasks masks_ = defaultMasks(PixelFormat::Bits24);
     std::size_t bytesPerPixel_ = 3;
-    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> pixels_;
+    ZeroedBytes pixels_;
 };
 
 } // namespace ortalvin
