@@ -98,6 +98,45 @@ UInt128 exponentialOfRemainder(UInt128 remainder) {
            dividedBySix(shiftedRight(cube, 20)) + shiftedRight(tailTerm, 36);
 }
 
+// e^x for 2^-70 ≤ |x| < 2^-32. Near 1 the result lies within x²/2 of a
+// halfway point, too close for the fixed point above, so e^x − 1 =
+// x · (1 + x/2 + x²/6 + x³/24) is carried with 128 significant bits of
+// its own before 1 is added; x^5/120 is below 2^-128 of it.
+SoftwareExtended exponentialNearZero(const Unpacked& x) {
+    // |x| · 2^126, then the terms of the factor, each · 2^126 and signed in
+    // two's complement.
+    const int shift = x.exponent + 63;
+    const UInt128 magnitude = shift >= 0 ? shiftedLeft({0, x.significand}, shift)
+                                         : shiftedRight({0, x.significand}, -shift);
+    const UInt128 square = shiftedRight(multiply(x.significand, x.significand), -2 * x.exponent);
+    const UInt128 cube =
+        shiftedRight(multiply(square.low, x.significand), 63 - x.exponent); // square < 2^62
+    const auto signedTerm = [&](UInt128 term) { return x.negative ? UInt128{} - term : term; };
+    const UInt128 factor = UInt128{1ull << 62, 0} + signedTerm(shiftedRight(magnitude, 1)) +
+                           dividedBySix(square) + signedTerm(shiftedRight(dividedBySix(cube), 2));
+
+    // |e^x − 1| = |x| · factor, 192 bits wide, kept to its top 128.
+    const UInt128 upper = multiply(x.significand, factor.high);
+    const UInt128 lower = multiply(x.significand, factor.low);
+    const UInt128 top = upper + UInt128{0, lower.high};
+    const int leading = leadingZeros(top);
+    UInt128 difference = shiftedLeft(top, leading);
+    if (leading > 0) {
+        difference.low |= lower.low >> (64 - leading);
+    }
+    // e^x − 1 is never a dyadic number, so the bits past these are never
+    // all zero.
+    difference.low |= 1;
+    const int differenceExponent = x.exponent + 2 - leading;
+
+    const UInt128 one{1ull << 63, 0};
+    const UInt128 aligned = shiftedRightSticky(difference, -differenceExponent);
+    if (!x.negative) {
+        return rounded(false, 0, one + aligned);
+    }
+    return rounded(false, -1, shiftedLeft(one - aligned, 1));
+}
+
 } // namespace
 
 SoftwareExtended exp(SoftwareExtended x) {
@@ -119,6 +158,9 @@ SoftwareExtended exp(SoftwareExtended x) {
     }
     if (value.exponent < -70) {
         return SoftwareExtended(1);
+    }
+    if (value.exponent < -32) {
+        return exponentialNearZero(value);
     }
     const Reduction reduction = reduced(value);
     const std::int32_t powerOfTwo = reduction.multiple >> 7;
