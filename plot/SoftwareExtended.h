@@ -10,7 +10,8 @@ namespace ortalvin {
 // long double is another format: a sign, a 15-bit exponent and a 64-bit
 // significand with an explicit integer bit, subnormals, ±0, ±∞ and NaN.
 // Every operation rounds once, to nearest with ties to even, at 64 bits, and
-// gives the x87's result bit for bit, NaNs included.
+// gives the x87's result bit for bit, NaNs included. e^x, which the x87
+// leaves to the C library, is correctly rounded in all but rare cases.
 class SoftwareExtended {
   public:
     static constexpr std::uint16_t signBit = 0x8000;
@@ -61,7 +62,9 @@ class SoftwareExtended {
 
     constexpr SoftwareExtended(std::int32_t value) : SoftwareExtended(std::int64_t{value}) {}
 
-    // The number with these bits, laid out as the x87 stores it.
+    // The number with these bits, laid out as the x87 stores it. Only the
+    // encodings the x87 itself produces: the integer bit set exactly when
+    // the exponent field is not 0.
     static constexpr SoftwareExtended fromBits(std::uint16_t signAndExponent,
                                                std::uint64_t significand) {
         SoftwareExtended value;

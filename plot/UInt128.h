@@ -69,6 +69,21 @@ constexpr int leadingZeros(UInt128 value) {
     return value.high != 0 ? std::countl_zero(value.high) : 64 + std::countl_zero(value.low);
 }
 
+// The full product of two words from four products of 32-bit halves, for
+// compilers that offer neither of the ways below.
+constexpr UInt128 multiplyInHalves(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t aLow = a & 0xFFFFFFFF;
+    const std::uint64_t aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFFFFFF;
+    const std::uint64_t bHigh = b >> 32;
+    const std::uint64_t lowLow = aLow * bLow;
+    const std::uint64_t highLow = aHigh * bLow;
+    const std::uint64_t lowHigh = aLow * bHigh;
+    const std::uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFF) + (lowHigh & 0xFFFFFFFF);
+    return {aHigh * bHigh + (highLow >> 32) + (lowHigh >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & 0xFFFFFFFF)};
+}
+
 // The full product of two words: the one place that uses what each compiler
 // offers for it.
 inline UInt128 multiply(std::uint64_t a, std::uint64_t b) {
@@ -82,16 +97,7 @@ inline UInt128 multiply(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t low = _umul128(a, b, &high);
     return {high, low};
 #else
-    const std::uint64_t aLow = a & 0xFFFFFFFF;
-    const std::uint64_t aHigh = a >> 32;
-    const std::uint64_t bLow = b & 0xFFFFFFFF;
-    const std::uint64_t bHigh = b >> 32;
-    const std::uint64_t lowLow = aLow * bLow;
-    const std::uint64_t highLow = aHigh * bLow;
-    const std::uint64_t lowHigh = aLow * bHigh;
-    const std::uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFF) + (lowHigh & 0xFFFFFFFF);
-    return {aHigh * bHigh + (highLow >> 32) + (lowHigh >> 32) + (middle >> 32),
-            (middle << 32) | (lowLow & 0xFFFFFFFF)};
+    return multiplyInHalves(a, b);
 #endif
 }
 
