@@ -3,9 +3,7 @@
 #include "plot/PlotCurve.h"
 #include "surface/Canvas.h"
 
-namespace ortalvin {
-
-inline namespace ORTALVIN_EXTENDED_NAMESPACE {
+namespace ortalvin::bench::ORTALVIN_EXTENDED_NAMESPACE {
 
 void redrawOnPage(Bitmap& page, ExpiryModel model, std::int32_t spinValue) {
     const SurfaceSize surface{page.width(), page.height()};
@@ -15,6 +13,4 @@ void redrawOnPage(Bitmap& page, ExpiryModel model, std::int32_t spinValue) {
     plotCurve(canvas, surface, model, expiryTimeOf(spinValue));
 }
 
-} // namespace ORTALVIN_EXTENDED_NAMESPACE
-
-} // namespace ortalvin
+} // namespace ortalvin::bench::ORTALVIN_EXTENDED_NAMESPACE

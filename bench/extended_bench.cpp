@@ -18,7 +18,7 @@ void redrawOnX87(benchmark::State& state) {
     const auto model = static_cast<ExpiryModel>(state.range(0));
     Bitmap page = defaultPage();
     for (auto _ : state) {
-        extended_x87::redrawOnPage(page, model, spinValue);
+        bench::extended_x87::redrawOnPage(page, model, spinValue);
         benchmark::DoNotOptimize(page);
     }
 }
@@ -27,7 +27,7 @@ void redrawOnSoftware(benchmark::State& state) {
     const auto model = static_cast<ExpiryModel>(state.range(0));
     Bitmap page = defaultPage();
     for (auto _ : state) {
-        extended_software::redrawOnPage(page, model, spinValue);
+        bench::extended_software::redrawOnPage(page, model, spinValue);
         benchmark::DoNotOptimize(page);
     }
 }
@@ -43,9 +43,9 @@ void softwareOverX87(benchmark::State& state) {
     Clock::duration onX87{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        extended_software::redrawOnPage(page, model, spinValue);
+        bench::extended_software::redrawOnPage(page, model, spinValue);
         const auto middle = Clock::now();
-        extended_x87::redrawOnPage(page, model, spinValue);
+        bench::extended_x87::redrawOnPage(page, model, spinValue);
         const auto end = Clock::now();
         benchmark::DoNotOptimize(page);
         onSoftware += middle - start;

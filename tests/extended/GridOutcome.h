@@ -28,13 +28,14 @@ struct GridOutcome {
 } // namespace ortalvin::test
 
 // The same plot on each extended arithmetic, each built with its held
-// values in view (GridRun.cpp, compiled once for each).
-namespace ortalvin::extended_x87 {
-test::GridOutcome gridOutcome(const test::GridCase& gridCase);
+// values in view (GridRun.cpp, compiled once for each, into a namespace
+// named after the plot's own).
+namespace ortalvin::test::extended_x87 {
+GridOutcome gridOutcome(const GridCase& gridCase);
 }
-namespace ortalvin::extended_x87_software_exp {
-test::GridOutcome gridOutcome(const test::GridCase& gridCase);
+namespace ortalvin::test::extended_x87_software_exp {
+GridOutcome gridOutcome(const GridCase& gridCase);
 }
-namespace ortalvin::extended_software {
-test::GridOutcome gridOutcome(const test::GridCase& gridCase);
+namespace ortalvin::test::extended_software {
+GridOutcome gridOutcome(const GridCase& gridCase);
 }

@@ -6,8 +6,6 @@
 
 namespace ortalvin {
 
-inline namespace ORTALVIN_EXTENDED_NAMESPACE {
-
 namespace {
 
 // Where the plot's held values go while gridOutcome runs.
@@ -15,15 +13,21 @@ std::vector<double>* heldValues = nullptr;
 
 } // namespace
 
+inline namespace ORTALVIN_EXTENDED_NAMESPACE {
+
 void observeHeldValue(double value) {
     if (heldValues != nullptr) {
         heldValues->push_back(value);
     }
 }
 
-test::GridOutcome gridOutcome(const test::GridCase& gridCase) {
+} // namespace ORTALVIN_EXTENDED_NAMESPACE
+
+namespace test::ORTALVIN_EXTENDED_NAMESPACE {
+
+GridOutcome gridOutcome(const GridCase& gridCase) {
     const SurfaceSize surface = gridCase.surface;
-    test::GridOutcome outcome{
+    GridOutcome outcome{
         {}, Bitmap(surface.surfaceWidth, surface.surfaceHeight, PixelFormat::Bits24), {}};
     heldValues = &outcome.heldValues;
     Canvas canvas(outcome.picture);
@@ -37,6 +41,6 @@ test::GridOutcome gridOutcome(const test::GridCase& gridCase) {
     return outcome;
 }
 
-} // namespace ORTALVIN_EXTENDED_NAMESPACE
+} // namespace test::ORTALVIN_EXTENDED_NAMESPACE
 
 } // namespace ortalvin

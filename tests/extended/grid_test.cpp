@@ -72,8 +72,8 @@ TEST_P(Grid, holdsTheSameValuesAndDrawsTheSamePictureOnBothTypes) {
     for (const ExpiryModel model : everyModel) {
         for (const std::int32_t spinValue : GetParam().spinValues) {
             const GridCase gridCase{GetParam().surface, model, spinValue};
-            const GridOutcome software = extended_software::gridOutcome(gridCase);
-            const GridOutcome x87 = extended_x87_software_exp::gridOutcome(gridCase);
+            const GridOutcome software = test::extended_software::gridOutcome(gridCase);
+            const GridOutcome x87 = test::extended_x87_software_exp::gridOutcome(gridCase);
             ++cases;
             heldValues += static_cast<long>(software.heldValues.size());
             ASSERT_TRUE(sameBits(x87.heldValues, software.heldValues))
@@ -83,7 +83,7 @@ TEST_P(Grid, holdsTheSameValuesAndDrawsTheSamePictureOnBothTypes) {
             ASSERT_EQ(x87.picture, software.picture) << described(gridCase);
             ASSERT_EQ(x87.failure, software.failure) << described(gridCase);
 
-            const GridOutcome x87WithExpl = extended_x87::gridOutcome(gridCase);
+            const GridOutcome x87WithExpl = test::extended_x87::gridOutcome(gridCase);
             ASSERT_EQ(x87WithExpl.picture, software.picture) << described(gridCase) << ", expl";
             ASSERT_EQ(x87WithExpl.failure, software.failure) << described(gridCase) << ", expl";
             const long differing = differingValues(x87WithExpl.heldValues, software.heldValues);
