@@ -42,9 +42,8 @@ SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::pa
 SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
                    const std::filesystem::path& figure) {
     const SurfaceSize surface = prepareBackground(imageArea, figure);
-    const double expiryTime = static_cast<long double>(spinValue) / 100.0L;
     Canvas canvas = imageArea.canvas();
-    plotCurve(canvas, surface, model, expiryTime);
+    plotCurve(canvas, surface, model, expiryTimeOf(spinValue));
     return surface;
 }
 

@@ -1,49 +1,47 @@
 #include "plot/ExpiryModel.h"
 
+#include "plot/Extended.h"
 #include "plot/FloatingPoint.h"
 #include "surface/Error.h"
 
-#include <cmath>
-#include <numbers>
 #include <string>
 
 namespace ortalvin {
 
-// Every expression below is evaluated in long double and rounded to double
+inline namespace ORTALVIN_EXTENDED_NAMESPACE {
+
+// Every expression below is evaluated in Extended and rounded to double
 // exactly where the result is held; the order of operations is part of the
 // result, as it decides the last pixel in rare cases. τ_i reaches up to
 // 58τ/30, so a τ near the top of the double range overflows where it is held.
 
 namespace {
 
-constexpr long double pi = std::numbers::pi_v<long double>;
-
 ExpiryComponent uniformComponent(std::int32_t i, double expiryTime) {
-    const double expiry = heldAsDouble(static_cast<long double>(i) * expiryTime / componentCount);
-    const double weight = 1.0L / componentCount;
+    const double expiry = heldAsDouble(Extended(i) * expiryTime / componentCount);
+    const double weight = roundedToDouble(Extended(1) / componentCount);
     return {expiry, weight};
 }
 
 ExpiryComponent linearComponent(std::int32_t i, double expiryTime) {
-    const double expiry =
-        heldAsDouble(static_cast<long double>(2 * i) * expiryTime / componentCount);
+    const double expiry = heldAsDouble(Extended(2 * i) * expiryTime / componentCount);
     const double weight =
-        (1.0L - static_cast<long double>(i) / componentCount) * 2 / componentCount;
+        roundedToDouble((Extended(1) - Extended(i) / componentCount) * 2 / componentCount);
     return {expiry, weight};
 }
 
 ExpiryComponent quarterCircleComponent(std::int32_t i, double expiryTime) {
     const double expiry =
-        heldAsDouble(static_cast<long double>(4 * i) * expiryTime / (componentCount * pi));
-    const long double q = pi * expiry / (4 * static_cast<long double>(expiryTime));
-    const double oneMinusQSquared = 1.0L - q * q;
+        heldAsDouble(Extended(4 * i) * expiryTime / (componentCount * extendedPi));
+    const Extended q = extendedPi * expiry / (4 * Extended(expiryTime));
+    const double oneMinusQSquared = roundedToDouble(Extended(1) - q * q);
     // A subnormal τ rounds τ_i so coarsely that q can pass 1, and a negative
     // number has no square root.
     if (oneMinusQSquared < 0) [[unlikely]] {
         throw Error(invalidOperationMessage);
     }
     const double weight =
-        std::sqrt(static_cast<long double>(oneMinusQSquared)) * 4 / (componentCount * pi);
+        roundedToDouble(sqrt(Extended(oneMinusQSquared)) * 4 / (componentCount * extendedPi));
     return {expiry, weight};
 }
 
@@ -59,6 +57,10 @@ ExpiryModel expiryModelAt(std::int32_t itemIndex) {
         refuseItemIndex(itemIndex);
     }
     return static_cast<ExpiryModel>(itemIndex);
+}
+
+double expiryTimeOf(std::int32_t spinValue) {
+    return roundedToDouble(Extended(spinValue) / Extended(100));
 }
 
 std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
@@ -93,8 +95,8 @@ double componentSum(const std::vector<ExpiryComponent>& components, double t) {
         // τ_i of a subnormal τ can round to zero.
         checkDivisor(t, component.expiry);
         // Before the start (t < 0) the exponentials grow past any double.
-        a = heldAsDouble(a + (1.0L - std::exp(-static_cast<long double>(t) / component.expiry)) *
-                                 component.weight);
+        a = heldAsDouble(a +
+                         (Extended(1) - exp(-Extended(t) / component.expiry)) * component.weight);
     }
     return a;
 }
@@ -105,7 +107,7 @@ double curveValue(ExpiryModel model, double t, double expiryTime) {
     case ExpiryModel::Calibrate:
         return t;
     case ExpiryModel::Single:
-        return heldAsDouble(1.0L - std::exp(-static_cast<long double>(t) / expiryTime));
+        return heldAsDouble(Extended(1) - exp(-Extended(t) / expiryTime));
     case ExpiryModel::Uniform:
     case ExpiryModel::Linear:
     case ExpiryModel::QuarterCircle:
@@ -114,5 +116,7 @@ double curveValue(ExpiryModel model, double t, double expiryTime) {
     // Only a cast, never expiryModelAt, makes another value.
     refuseItemIndex(static_cast<std::int32_t>(model));
 }
+
+} // namespace ORTALVIN_EXTENDED_NAMESPACE
 
 } // namespace ortalvin

@@ -1,17 +1,11 @@
 #pragma once
 
+#include "plot/ExtendedChoice.h"
+
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace ortalvin {
-
-// Curve heights and bar ends are fixed to the last pixel by 80-bit extended
-// arithmetic; a narrower long double would move some of them.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "Ortalvin needs the 80-bit extended long double of x86: build with GCC or "
-              "Clang (on Windows, MinGW-w64 GCC), not with a compiler whose long double is "
-              "narrower, such as MSVC");
 
 // The five models, numbered as the radio group's items.
 enum class ExpiryModel : std::int32_t {
@@ -22,10 +16,6 @@ enum class ExpiryModel : std::int32_t {
     QuarterCircle = 4,
 };
 
-// The model of a radio item. An index that names none throws "List index
-// out of bounds (N)".
-ExpiryModel expiryModelAt(std::int32_t itemIndex);
-
 inline constexpr std::int32_t componentCount = 30;
 
 // One term of a distributed model: its expiry τ_i (a fraction of the frame
@@ -34,6 +24,15 @@ struct ExpiryComponent {
     double expiry = 0;
     double weight = 0;
 };
+
+inline namespace ORTALVIN_EXTENDED_NAMESPACE {
+
+// The model of a radio item. An index that names none throws "List index
+// out of bounds (N)".
+ExpiryModel expiryModelAt(std::int32_t itemIndex);
+
+// The expiry time τ of the spin edit's value, in percent of the frame width.
+double expiryTimeOf(std::int32_t spinValue);
 
 // The models take a finite expiry time τ > 0 only; any other throws
 // "Invalid floating point operation". So does a subnormal τ that rounds a
@@ -51,5 +50,7 @@ double curveValue(ExpiryModel model, double t, double expiryTime);
 // A component whose τ_i rounded to zero throws: "Invalid floating point
 // operation" at t = 0, "Floating point division by zero" elsewhere.
 double componentSum(const std::vector<ExpiryComponent>& components, double t);
+
+} // namespace ORTALVIN_EXTENDED_NAMESPACE
 
 } // namespace ortalvin

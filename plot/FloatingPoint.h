@@ -1,8 +1,10 @@
 #pragma once
 
+#include "plot/Extended.h"
 #include "surface/Error.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ortalvin {
 
@@ -22,21 +24,41 @@ inline void checkExpiryTime(double expiryTime) {
 }
 
 // 0/0 has no value at all; anything else over zero is infinite.
-inline void checkDivisor(long double dividend, long double divisor) {
+inline void checkDivisor(Extended dividend, Extended divisor) {
     if (divisor == 0) [[unlikely]] {
-        throw Error(dividend == 0 || std::isnan(dividend) ? invalidOperationMessage
-                                                          : divisionByZeroMessage);
+        throw Error(dividend == 0 || isnan(dividend) ? invalidOperationMessage
+                                                     : divisionByZeroMessage);
     }
 }
 
-// A long double result held in a double. From 2^1024 − 2^970 on it would
-// round to infinity, and C++ leaves that conversion undefined.
-inline double heldAsDouble(long double value) {
-    constexpr long double overflowThreshold = 0x1p1024L - 0x1p970L;
-    if (std::fabs(value) >= overflowThreshold) [[unlikely]] {
+#if defined(ORTALVIN_OBSERVE_HELD_VALUES)
+inline namespace ORTALVIN_EXTENDED_NAMESPACE {
+// The builds that hold the two extended types against each other see every
+// held value.
+void observeHeldValue(double value);
+} // namespace ORTALVIN_EXTENDED_NAMESPACE
+#endif
+
+// An extended result where it is held as a double: rounded once, to nearest.
+inline double roundedToDouble(Extended value) {
+    const double held = toDouble(value);
+#if defined(ORTALVIN_OBSERVE_HELD_VALUES)
+    observeHeldValue(held);
+#endif
+    return held;
+}
+
+// 2^1024 − 2^970: from here on a value rounds to infinity as a double.
+inline const Extended doubleOverflowThreshold =
+    Extended(std::numeric_limits<double>::max()) + Extended(0x1p970);
+
+// A held value that may be too large for a double, where C++ leaves the
+// conversion undefined.
+inline double heldAsDouble(Extended value) {
+    if (fabs(value) >= doubleOverflowThreshold) [[unlikely]] {
         throw Error(overflowMessage);
     }
-    return static_cast<double>(value);
+    return roundedToDouble(value);
 }
 
 } // namespace ortalvin

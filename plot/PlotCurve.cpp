@@ -1,12 +1,14 @@
 #include "plot/PlotCurve.h"
 
+#include "plot/Extended.h"
 #include "plot/FloatingPoint.h"
 #include "surface/Error.h"
 
-#include <cmath>
 #include <limits>
 
 namespace ortalvin {
+
+inline namespace ORTALVIN_EXTENDED_NAMESPACE {
 
 namespace {
 
@@ -14,12 +16,12 @@ constexpr std::int32_t marginLeft = 43;
 constexpr std::int32_t marginRight = 9;
 constexpr std::int32_t marginTop = 25;
 constexpr std::int32_t marginBottom = 67;
-constexpr long double barScale = 3;
+constexpr std::int32_t barScale = 3;
 
 // A whole number as a pixel coordinate. NaN has none, and converting a value
 // beyond int32 is undefined rather than wrapping.
-std::int32_t pixelCoordinate(long double whole) {
-    if (std::isnan(whole)) [[unlikely]] {
+std::int32_t pixelCoordinate(Extended whole) {
+    if (isnan(whole)) [[unlikely]] {
         throw Error(invalidOperationMessage);
     }
     if (whole < std::numeric_limits<std::int32_t>::min() ||
@@ -32,13 +34,13 @@ std::int32_t pixelCoordinate(long double whole) {
 // A height drawn from a fraction of a span: the fraction is dropped towards
 // zero, which moves a fractional height towards the frame's bottom edge. The
 // sum is exact for every result inside int32.
-std::int32_t truncatedOffset(std::int32_t span, long double fraction, std::int32_t origin) {
-    return pixelCoordinate(std::trunc(static_cast<long double>(span) * fraction) + origin);
+std::int32_t truncatedOffset(std::int32_t span, Extended fraction, std::int32_t origin) {
+    return pixelCoordinate(trunc(Extended(span) * fraction) + origin);
 }
 
 // Nearest integer, an exact half going to the even neighbour.
 std::int32_t roundedToEven(double value) {
-    return pixelCoordinate(std::nearbyint(value));
+    return pixelCoordinate(nearbyint(Extended(value)));
 }
 
 void drawCurve(Canvas& canvas, const Frame& frame, ExpiryModel model, double expiryTime) {
@@ -46,8 +48,7 @@ void drawCurve(Canvas& canvas, const Frame& frame, ExpiryModel model, double exp
     const std::int32_t height = frame.frameTop - frame.frameBottom;
     const auto components = expiryComponents(model, expiryTime);
     for (std::int32_t c = frame.frameLeft; c <= frame.frameRight; ++c) {
-        const double t =
-            static_cast<long double>(c - frame.frameLeft) / static_cast<long double>(width);
+        const double t = roundedToDouble(Extended(c - frame.frameLeft) / Extended(width));
         const double a =
             components.empty() ? curveValue(model, t, expiryTime) : componentSum(components, t);
         canvas.lineTo(c, truncatedOffset(height, a, frame.frameBottom));
@@ -60,7 +61,7 @@ void drawConstructionLines(Canvas& canvas, const Frame& frame, double expiryTime
     canvas.moveTo(frame.frameLeft, frame.frameBottom);
     canvas.lineTo(g, frame.frameTop);
 
-    const double h = 1.0L - std::exp(-1.0L);
+    const double h = roundedToDouble(Extended(1) - exp(-Extended(1)));
     const std::int32_t r =
         truncatedOffset(frame.frameTop - frame.frameBottom, h, frame.frameBottom);
     canvas.moveTo(frame.frameLeft, r);
@@ -72,11 +73,10 @@ void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model, do
     const std::int32_t width = frame.frameRight - frame.frameLeft;
     for (const ExpiryComponent& component : expiryComponents(model, expiryTime)) {
         // A τ_i near the top of the double range puts the column past it.
-        const double x =
-            heldAsDouble(static_cast<long double>(width) * component.expiry + frame.frameLeft);
-        const double y = static_cast<long double>(frame.frameBottom - frame.frameTop) *
-                             component.weight * barScale +
-                         frame.frameTop;
+        const double x = heldAsDouble(Extended(width) * component.expiry + frame.frameLeft);
+        const double y = roundedToDouble(Extended(frame.frameBottom - frame.frameTop) *
+                                             component.weight * barScale +
+                                         frame.frameTop);
         canvas.moveTo(roundedToEven(x), frame.frameTop);
         canvas.lineTo(roundedToEven(x), roundedToEven(y));
     }
@@ -115,5 +115,7 @@ void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double ex
         break;
     }
 }
+
+} // namespace ORTALVIN_EXTENDED_NAMESPACE
 
 } // namespace ortalvin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plot/ExpiryModel.h"
+#include "plot/ExtendedChoice.h"
 #include "surface/Canvas.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct Frame {
     std::int32_t frameBottom = 0;
 };
 
+inline namespace ORTALVIN_EXTENDED_NAMESPACE {
+
 Frame frameFor(SurfaceSize surface);
 
 // Draws the red curve of the model across the frame, then its gray
@@ -32,5 +35,7 @@ Frame frameFor(SurfaceSize surface);
 // a pixel coordinate throws "Floating point overflow" where it arises, after
 // what was drawn before it.
 void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime);
+
+} // namespace ORTALVIN_EXTENDED_NAMESPACE
 
 } // namespace ortalvin

@@ -1,0 +1,377 @@
+#include "plot/SoftwareExtended.h"
+
+#include "plot/SoftwareExtendedRounding.h"
+#include "plot/UInt128.h"
+
+#include <bit>
+#include <cmath>
+#include <utility>
+
+namespace ortalvin {
+
+using softwareExtended::defaultNaN;
+using softwareExtended::quieted;
+using softwareExtended::rounded;
+using softwareExtended::Unpacked;
+using softwareExtended::unpacked;
+
+namespace softwareExtended {
+
+Unpacked unpacked(SoftwareExtended x) {
+    const int biased = x.biasedExponent();
+    if (biased == 0) {
+        const int shift = std::countl_zero(x.significand());
+        return {x.isNegative(), 1 - SoftwareExtended::exponentBias - shift,
+                x.significand() << shift};
+    }
+    return {x.isNegative(), biased - SoftwareExtended::exponentBias, x.significand()};
+}
+
+SoftwareExtended rounded(bool negative, int exponent, UInt128 significand) {
+    constexpr std::uint64_t half = 1ull << 63;
+    const std::uint16_t sign = negative ? SoftwareExtended::signBit : 0;
+    int biased = exponent + SoftwareExtended::exponentBias;
+    if (biased <= 0) {
+        // Subnormal: the significand loses as many bits as the exponent lacks.
+        significand = shiftedRightSticky(significand, 1 - biased);
+        biased = 0;
+    }
+    std::uint64_t kept = significand.high;
+    const std::uint64_t dropped = significand.low;
+    if (dropped > half || (dropped == half && (kept & 1) != 0)) {
+        ++kept;
+        if (kept == 0) {
+            kept = SoftwareExtended::integerBit;
+            ++biased;
+        } else if (biased == 0 && (kept & SoftwareExtended::integerBit) != 0) {
+            // Rounded up from the largest subnormal to the smallest normal.
+            biased = 1;
+        }
+    }
+    if (biased >= SoftwareExtended::exponentMask) {
+        return SoftwareExtended::fromBits(sign | SoftwareExtended::exponentMask,
+                                          SoftwareExtended::integerBit);
+    }
+    return SoftwareExtended::fromBits(sign | static_cast<std::uint16_t>(biased), kept);
+}
+
+} // namespace softwareExtended
+
+namespace {
+
+SoftwareExtended infinity(bool negative) {
+    return SoftwareExtended::fromBits((negative ? SoftwareExtended::signBit : 0) |
+                                          SoftwareExtended::exponentMask,
+                                      SoftwareExtended::integerBit);
+}
+
+SoftwareExtended zero(bool negative) {
+    return SoftwareExtended::fromBits(negative ? SoftwareExtended::signBit : 0, 0);
+}
+
+// A whole number from its sign and a magnitude of up to 64 bits.
+SoftwareExtended wholeNumber(bool negative, std::uint64_t magnitude) {
+    if (magnitude == 0) {
+        return zero(negative);
+    }
+    const int shift = std::countl_zero(magnitude);
+    return SoftwareExtended::fromBits(
+        (negative ? SoftwareExtended::signBit : 0) |
+            static_cast<std::uint16_t>(63 - shift + SoftwareExtended::exponentBias),
+        magnitude << shift);
+}
+
+// With two NaNs the x87 keeps a quiet one over a signalling one, then the
+// larger significand, then the positive sign.
+SoftwareExtended nanResult(SoftwareExtended a, SoftwareExtended b) {
+    if (!b.isNaN()) {
+        return quieted(a);
+    }
+    if (!a.isNaN()) {
+        return quieted(b);
+    }
+    const bool aQuiet = (a.significand() & SoftwareExtended::quietBit) != 0;
+    const bool bQuiet = (b.significand() & SoftwareExtended::quietBit) != 0;
+    if (aQuiet != bQuiet) {
+        return quieted(aQuiet ? a : b);
+    }
+    if (a.significand() != b.significand()) {
+        return quieted(a.significand() > b.significand() ? a : b);
+    }
+    return quieted(a.isNegative() ? b : a);
+}
+
+// Both finite and nonzero. Within 128 bits the smaller operand keeps its
+// 64 bits exactly up to a distance of 64; beyond that its lost bits only
+// matter as a sticky bit.
+SoftwareExtended sumOf(Unpacked x, Unpacked y) {
+    if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
+        std::swap(x, y);
+    }
+    const UInt128 larger{x.significand, 0};
+    const UInt128 smaller = shiftedRightSticky({y.significand, 0}, x.exponent - y.exponent);
+    if (x.negative == y.negative) {
+        const UInt128 total = larger + smaller;
+        if (total < larger) {
+            const UInt128 halved = shiftedRightSticky(total, 1);
+            return rounded(x.negative, x.exponent + 1,
+                           {halved.high | SoftwareExtended::integerBit, halved.low});
+        }
+        return rounded(x.negative, x.exponent, total);
+    }
+    const UInt128 difference = larger - smaller;
+    if (difference == UInt128{}) {
+        return {};
+    }
+    const int shift = leadingZeros(difference);
+    return rounded(x.negative, x.exponent - shift, shiftedLeft(difference, shift));
+}
+
+// ⌊√n⌋ for 2^126 ≤ n < 2^128: a double's guess, one Newton step on the
+// remainder, then exact corrections of a unit or two.
+std::uint64_t integerSquareRoot(UInt128 n) {
+    constexpr double wordScale = 0x1p64;
+    const auto asDouble = [](UInt128 value) {
+        return static_cast<double>(value.high) * wordScale + static_cast<double>(value.low);
+    };
+    const double guess = std::sqrt(asDouble(n));
+    std::uint64_t root = guess >= wordScale ? ~std::uint64_t{0} : static_cast<std::uint64_t>(guess);
+    const UInt128 square = multiply(root, root);
+    const double twiceRoot = 2.0 * static_cast<double>(root);
+    if (square < n) {
+        // The root may lie just below 2^64, where a step of 1 would wrap.
+        const auto step = static_cast<std::uint64_t>(asDouble(n - square) / twiceRoot);
+        root = step > ~root ? ~std::uint64_t{0} : root + step;
+    } else {
+        root -= static_cast<std::uint64_t>(asDouble(square - n) / twiceRoot);
+    }
+    while (n < multiply(root, root)) {
+        --root;
+    }
+    while (root != ~std::uint64_t{0} && !(n < multiply(root + 1, root + 1))) {
+        ++root;
+    }
+    return root;
+}
+
+} // namespace
+
+SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
+    if (a.isNaN() || b.isNaN()) {
+        return nanResult(a, b);
+    }
+    if (a.isInfinity()) {
+        return b.isInfinity() && a.isNegative() != b.isNegative() ? defaultNaN : a;
+    }
+    if (b.isInfinity()) {
+        return b;
+    }
+    if (a.isZero()) {
+        return b.isZero() ? zero(a.isNegative() && b.isNegative()) : b;
+    }
+    if (b.isZero()) {
+        return a;
+    }
+    return sumOf(unpacked(a), unpacked(b));
+}
+
+// A NaN keeps its sign: only numbers are negated.
+SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
+    if (a.isNaN() || b.isNaN()) {
+        return nanResult(a, b);
+    }
+    return a + -b;
+}
+
+SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
+    if (a.isNaN() || b.isNaN()) {
+        return nanResult(a, b);
+    }
+    const bool negative = a.isNegative() != b.isNegative();
+    if (a.isInfinity() || b.isInfinity()) {
+        return a.isZero() || b.isZero() ? defaultNaN : infinity(negative);
+    }
+    if (a.isZero() || b.isZero()) {
+        return zero(negative);
+    }
+    const Unpacked x = unpacked(a);
+    const Unpacked y = unpacked(b);
+    const UInt128 product = multiply(x.significand, y.significand);
+    if ((product.high & SoftwareExtended::integerBit) != 0) {
+        return rounded(negative, x.exponent + y.exponent + 1, product);
+    }
+    return rounded(negative, x.exponent + y.exponent, shiftedLeft(product, 1));
+}
+
+SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
+    if (a.isNaN() || b.isNaN()) {
+        return nanResult(a, b);
+    }
+    const bool negative = a.isNegative() != b.isNegative();
+    if (a.isInfinity()) {
+        return b.isInfinity() ? defaultNaN : infinity(negative);
+    }
+    if (b.isInfinity()) {
+        return zero(negative);
+    }
+    if (b.isZero()) {
+        return a.isZero() ? defaultNaN : infinity(negative);
+    }
+    if (a.isZero()) {
+        return zero(negative);
+    }
+    const Unpacked x = unpacked(a);
+    const Unpacked y = unpacked(b);
+    // The quotient of the significands, scaled to fill a word exactly.
+    int exponent = x.exponent - y.exponent;
+    UInt128 numerator{x.significand, 0};
+    if (x.significand < y.significand) {
+        --exponent;
+    } else {
+        numerator = shiftedRight(numerator, 1);
+    }
+    const Division division = divide(numerator, y.significand);
+    // The remainder decides the rest: above, at or below half a unit.
+    const std::uint64_t toNext = y.significand - division.remainder;
+    const std::uint64_t halfBit = division.remainder >= toNext ? 1ull << 63 : 0;
+    const std::uint64_t stickyBit = division.remainder != 0 && division.remainder != toNext ? 1 : 0;
+    return rounded(negative, exponent, {division.quotient, halfBit | stickyBit});
+}
+
+SoftwareExtended sqrt(SoftwareExtended x) {
+    if (x.isNaN()) {
+        return quieted(x);
+    }
+    if (x.isZero()) {
+        return x;
+    }
+    if (x.isNegative()) {
+        return defaultNaN;
+    }
+    if (x.isInfinity()) {
+        return x;
+    }
+    const Unpacked value = unpacked(x);
+    // A radicand of 127 or 128 bits with an even power of two beside it.
+    UInt128 radicand{value.significand, 0};
+    int exponent = 0;
+    if ((value.exponent & 1) != 0) {
+        exponent = (value.exponent - 1) / 2;
+    } else {
+        radicand = shiftedRight(radicand, 1);
+        exponent = value.exponent / 2;
+    }
+    const std::uint64_t root = integerSquareRoot(radicand);
+    const UInt128 remainder = radicand - multiply(root, root);
+    // The root passes r + 1/2 exactly when the remainder passes r; it
+    // never lands on it.
+    std::uint64_t dropped = 0;
+    if (UInt128{0, root} < remainder) {
+        dropped = 1ull << 63 | 1;
+    } else if (!(remainder == UInt128{})) {
+        dropped = 1;
+    }
+    return rounded(false, exponent, {root, dropped});
+}
+
+SoftwareExtended::operator double() const {
+    constexpr int doubleBias = 1023;
+    constexpr int droppedBits = 64 - 53;
+    const std::uint64_t sign = isNegative() ? 1ull << 63 : 0;
+    if (biasedExponent() == exponentMask) {
+        constexpr std::uint64_t doubleInfinity = 0x7FFull << 52;
+        if (isInfinity()) {
+            return std::bit_cast<double>(sign | doubleInfinity);
+        }
+        constexpr std::uint64_t doubleQuietBit = 1ull << 51;
+        return std::bit_cast<double>(sign | doubleInfinity | doubleQuietBit |
+                                     (significand_ & ~integerBit) >> droppedBits);
+    }
+    if (isZero()) {
+        return std::bit_cast<double>(sign);
+    }
+    const Unpacked value = unpacked(*this);
+    int biased = value.exponent + doubleBias;
+    if (biased >= 0x7FF) {
+        return std::bit_cast<double>(sign | 0x7FFull << 52);
+    }
+    int dropped = droppedBits;
+    if (biased <= 0) {
+        dropped += 1 - biased;
+        biased = 0;
+    }
+    if (dropped > 64) {
+        return std::bit_cast<double>(sign);
+    }
+    std::uint64_t kept = dropped == 64 ? 0 : value.significand >> dropped;
+    const std::uint64_t rest =
+        dropped == 64 ? value.significand : value.significand & ((1ull << dropped) - 1);
+    const std::uint64_t half = 1ull << (dropped - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) {
+        ++kept;
+    }
+    // Adding the kept bits lets a carry raise the exponent field, up to ∞,
+    // and a subnormal's carry make it the smallest normal.
+    const std::uint64_t exponentField =
+        biased > 0 ? static_cast<std::uint64_t>(biased - 1) << 52 : 0;
+    return std::bit_cast<double>(sign | (exponentField + kept));
+}
+
+SoftwareExtended::operator std::int32_t() const {
+    if (isZero()) {
+        return 0;
+    }
+    const Unpacked value = unpacked(*this);
+    if (value.exponent < 0) {
+        return 0;
+    }
+    const auto magnitude = static_cast<std::int64_t>(value.significand >> (63 - value.exponent));
+    return static_cast<std::int32_t>(value.negative ? -magnitude : magnitude);
+}
+
+SoftwareExtended trunc(SoftwareExtended x) {
+    if (x.isNaN()) {
+        return quieted(x);
+    }
+    if (x.isZero() || x.isInfinity()) {
+        return x;
+    }
+    const Unpacked value = unpacked(x);
+    if (value.exponent >= 63) {
+        return x;
+    }
+    if (value.exponent < 0) {
+        return zero(value.negative);
+    }
+    const int fractionBits = 63 - value.exponent;
+    return SoftwareExtended::fromBits(x.signAndExponent(),
+                                      value.significand >> fractionBits << fractionBits);
+}
+
+SoftwareExtended nearbyint(SoftwareExtended x) {
+    if (x.isNaN()) {
+        return quieted(x);
+    }
+    if (x.isZero() || x.isInfinity()) {
+        return x;
+    }
+    const Unpacked value = unpacked(x);
+    if (value.exponent >= 63) {
+        return x;
+    }
+    if (value.exponent < -1) {
+        return zero(value.negative);
+    }
+    // Up to 64 fraction bits: round the significand at the binary point.
+    const int fractionBits = 63 - value.exponent;
+    const UInt128 split = shiftedRight({value.significand, 0}, fractionBits);
+    std::uint64_t whole = split.high;
+    const std::uint64_t fraction = split.low;
+    constexpr std::uint64_t half = 1ull << 63;
+    if (fraction > half || (fraction == half && (whole & 1) != 0)) {
+        ++whole;
+    }
+    return wholeNumber(value.negative, whole);
+}
+
+} // namespace ortalvin
