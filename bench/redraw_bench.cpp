@@ -1,7 +1,7 @@
 #include "cycle/Redraw.h"
+#include "plot/Extended.h"
 
 #include <benchmark/benchmark.h>
-#include <cmath>
 
 namespace ortalvin {
 namespace {
@@ -23,16 +23,16 @@ BENCHMARK(wholeRedraw)
     ->Unit(benchmark::kMicrosecond);
 
 // The floor: the exponentials a uniform curve needs on the default page
-// (334 columns of 30 components) and nothing else.
+// (334 columns of 30 components), on the plot's own arithmetic, and nothing else.
 void uniformExponentialsAlone(benchmark::State& state) {
     constexpr int columns = 334;
     const auto components = expiryComponents(ExpiryModel::Uniform, 0.30);
     for (auto _ : state) {
-        long double sum = 0;
+        Extended sum = 0;
         for (int c = 0; c < columns; ++c) {
-            const long double t = static_cast<long double>(c) / (columns - 1);
+            const Extended t = Extended(c) / Extended(columns - 1);
             for (const ExpiryComponent& component : components) {
-                sum += std::exp(-t / component.expiry);
+                sum = sum + exp(-t / Extended(component.expiry));
             }
         }
         benchmark::DoNotOptimize(sum);
