@@ -49,17 +49,21 @@ installArm64() {
   installMissing "${nativePackages[@]}" "${arm64Packages[@]}"
 }
 
+configure() {
+  cmake --preset "$1" >/dev/null
+}
+
 buildAndTest() {
   local preset=$1
-  step "configure $preset" cmake --preset "$preset" >/dev/null
+  step "configure $preset" configure "$preset"
   step "build $preset" cmake --build --preset "$preset"
   step "test $preset" ctest --preset "$preset"
 }
 
 compareRender() {
-  step "configure release" cmake --preset release >/dev/null
+  step "configure release" configure release
   step "build native ortalvin-render" cmake --build --preset release --target ortalvin-render
-  step "configure arm64" cmake --preset arm64 >/dev/null
+  step "configure arm64" configure arm64
   step "build arm64 ortalvin-render" cmake --build --preset arm64 --target ortalvin-render
   step "compare the pictures" python3 tests/cross/compare_render.py \
     --reference build/release/render/ortalvin-render \
