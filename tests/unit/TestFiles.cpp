@@ -4,15 +4,39 @@
 #include <iterator>
 #include <stdexcept>
 #include <stdlib.h>
+#if defined(_WIN32)
+#include <random>
+#include <string>
+#endif
 
 namespace ortalvin::test {
 
-TemporaryDirectory::TemporaryDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ortalvin-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory");
+namespace {
+
+std::filesystem::path freshDirectory() {
+#if defined(_WIN32)
+    // Windows has no mkdtemp: random names until one is not taken.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("ortalvin-" + std::to_string(random()));
+        if (std::filesystem::create_directory(path)) {
+            return path;
+        }
     }
-    path_ = pattern;
+#else
+    std::string pattern = (std::filesystem::temp_directory_path() / "ortalvin-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+        return pattern;
+    }
+#endif
+    throw std::runtime_error("cannot make a temporary directory");
+}
+
+} // namespace
+
+TemporaryDirectory::TemporaryDirectory()
+    : path_(freshDirectory()), previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(path_);
 }
 

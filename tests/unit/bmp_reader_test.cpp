@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
+#if !defined(_WIN32)
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace ortalvin::test {
 namespace {
@@ -553,6 +555,9 @@ TEST_F(LoadBmpFile, PassesOnTheParsersMessage) {
 }
 
 TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {
+    std::vector<std::filesystem::path> paths = {"no-such-folder/afb7.bmp", folder_.path()};
+#if !defined(_WIN32)
+    // FIFOs, sockets and /dev/null are POSIX's.
     const std::filesystem::path fifo = folder_.path() / "fifo.bmp";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::filesystem::path socketPath = folder_.path() / "socket.bmp";
@@ -564,20 +569,25 @@ TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {
     ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
 
     // A FIFO with no writer would block an ordinary open.
-    const std::vector<std::filesystem::path> paths = {
-        "no-such-folder/afb7.bmp", folder_.path(), fifo, socketPath, "/dev/null",
-    };
+    paths.insert(paths.end(), {fifo, socketPath, "/dev/null"});
+#endif
     for (const std::filesystem::path& path : paths) {
         SCOPED_TRACE(path.string());
         EXPECT_EQ(loadMessage(path), "Cannot open file " + path.string());
     }
+#if !defined(_WIN32)
     ::close(socketFd);
+#endif
 }
 
 TEST_F(LoadBmpFile, NamesAFileWithoutReadPermission) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no permission bit that keeps the owner from reading";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads any file";
     }
+#endif
     const std::filesystem::path path = folder_.path() / "locked.bmp";
     std::filesystem::copy_file(bmpSuite() / "g" / "pal1.bmp", path);
     std::filesystem::permissions(path, std::filesystem::perms::none);

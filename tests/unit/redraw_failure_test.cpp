@@ -56,8 +56,10 @@ TEST(RedrawFailure, aRefusedFigureLeavesThePictureAndTheSizeAsTheyWere) {
         // The failing redraws ask for another plot, which must not show either.
         for (const CorpusFile& file : refused) {
             SCOPED_TRACE(file.path);
-            std::filesystem::copy_file(test::bmpSuite() / file.path, defaultFigure,
-                                       std::filesystem::copy_options::overwrite_existing);
+            // Removed first: MinGW's libstdc++ 12 refuses to overwrite any file
+            // ("File exists").
+            std::filesystem::remove(defaultFigure);
+            std::filesystem::copy_file(test::bmpSuite() / file.path, defaultFigure);
             EXPECT_EQ(failureOf([&] { redraw(image, 70, ExpiryModel::Single); }), file.message);
             ASSERT_TRUE(image.hasPicture());
             EXPECT_EQ(*image.picture(), before);

@@ -176,12 +176,16 @@ TEST(Redraw, failingFirstFigureLeavesNoPicture) {
 }
 
 TEST(Redraw, figureThatCannotBeOpenedIsNamed) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
     TemporaryDirectory directory;
     ASSERT_EQ(mkfifo(defaultFigure.c_str(), 0600), 0);
     ImageControl image;
     EXPECT_EQ(failureOf([&] { redraw(image, 30, ExpiryModel::Uniform); }),
               "Cannot open file afb7.bmp");
     EXPECT_FALSE(image.hasPicture());
+#endif
 }
 
 TEST(Redraw, zeroWidthFrameFailsAfterTheBackgroundIsReady) {

@@ -336,7 +336,14 @@ TEST_P(RenderRefusal, exitsWithStatus1TheMessageAndNoOutput) {
         if (builtWithAddressSanitizer) {
             GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
         }
+#if defined(ORTALVIN_RENDER_UNDER_QEMU)
+        // A limit on the emulator's process would bind QEMU's own code cache
+        // and stop it before the tool starts; QEMU bounds the tool's address
+        // space instead.
+        wrapper = "QEMU_RESERVED_VA=" + std::to_string(addressSpaceLimit) + ' ' + wrapper;
+#else
         wrapper = "prlimit --as=" + std::to_string(addressSpaceLimit) + " -- " + wrapper;
+#endif
     }
     const ToolRun run = render(row.arguments, wrapper);
     EXPECT_EQ(run.status, 1);
