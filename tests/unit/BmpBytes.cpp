@@ -22,6 +22,52 @@ void put32(Bytes& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
+Bytes BmpFixture::bytes() const {
+    Bytes header;
+    put32(header, headerSize);
+    if (headerSize == 12) {
+        put16(header, static_cast<std::uint32_t>(width));
+        put16(header, static_cast<std::uint32_t>(height));
+        put16(header, planes);
+        put16(header, bits);
+    } else {
+        put32(header, static_cast<std::uint32_t>(width));
+        put32(header, static_cast<std::uint32_t>(height));
+        put16(header, planes);
+        put16(header, bits);
+        put32(header, compression);
+        put32(header, imageSize.value_or(static_cast<std::uint32_t>(pixels.size())));
+        put32(header, 2835);
+        put32(header, 2835);
+        put32(header, colorsUsed);
+        put32(header, 0);
+    }
+    const bool masksInside = headerSize > 40 && headerSize != 64;
+    for (const std::uint32_t mask : masksInside ? masks : std::vector<std::uint32_t>{}) {
+        put32(header, mask);
+    }
+    header.resize(headerSize, 0);
+    for (const std::uint32_t mask : masksInside ? std::vector<std::uint32_t>{} : masks) {
+        put32(header, mask);
+    }
+    for (const Color color : table) {
+        header.insert(header.end(), {color.blue, color.green, color.red});
+        if (headerSize != 12) {
+            header.push_back(0);
+        }
+    }
+    header.resize(header.size() + gap, 0);
+
+    const std::size_t offset = 14 + header.size();
+    Bytes out{'B', 'M'};
+    put32(out, fileSize.value_or(static_cast<std::uint32_t>(offset + pixels.size())));
+    put32(out, 0);
+    put32(out, pixelOffset.value_or(static_cast<std::uint32_t>(offset)));
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
 std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap) {
     const auto width = static_cast<std::size_t>(bitmap.width());
     std::vector<std::uint32_t> pixels(width * static_cast<std::size_t>(bitmap.height()));

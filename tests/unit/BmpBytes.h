@@ -3,6 +3,7 @@
 #include "surface/Bitmap.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -19,6 +20,28 @@ namespace test {
 using Bytes = std::vector<std::uint8_t>;
 void put16(Bytes& out, std::uint32_t value);
 void put32(Bytes& out, std::uint32_t value);
+
+// A BMP file assembled field by field. Sizes and the pixel data offset are
+// the true ones unless a case sets them.
+struct BmpFixture {
+    std::uint32_t headerSize = 40;
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    std::uint16_t planes = 1;
+    std::uint16_t bits = 8;
+    std::uint32_t compression = 0;
+    std::uint32_t colorsUsed = 0;
+    std::vector<std::uint32_t> masks =
+        {}; // inside headers of 52 bytes and more, else after the header
+    std::vector<Color> table = {};
+    std::size_t gap = 0; // zero bytes between the table and the pixels
+    std::optional<std::uint32_t> pixelOffset = {};
+    std::optional<std::uint32_t> fileSize = {};
+    std::optional<std::uint32_t> imageSize = {};
+    Bytes pixels = {};
+
+    Bytes bytes() const;
+};
 
 // Every pixel as 0xFFRRGGBB, rows top to bottom.
 std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap);

@@ -107,40 +107,28 @@ INSTANTIATE_TEST_SUITE_P(Good, LoadCutFile,
                              return name;
                          });
 
-// Bytes for a 24-bit figure whose pixel data starts `gap` bytes past its
-// headers, each pixel's channels taken from its place.
-Bytes figureWithGap(std::int32_t width, std::int32_t height, std::uint32_t gap) {
-    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
-    const std::uint32_t offset = 54 + gap;
-    Bytes bytes{'B', 'M'};
-    put32(bytes, offset + stride * static_cast<std::uint32_t>(height));
-    put32(bytes, 0);
-    put32(bytes, offset);
-    put32(bytes, 40);
-    put32(bytes, static_cast<std::uint32_t>(width));
-    put32(bytes, static_cast<std::uint32_t>(height));
-    put16(bytes, 1);
-    put16(bytes, 24);
-    for (int field = 0; field < 6; ++field) {
-        put32(bytes, 0);
-    }
-    bytes.resize(offset, 0xEE);
+// A 24-bit figure whose pixel data starts `gap` bytes past its headers,
+// each pixel's channels taken from its place.
+Bytes figureWithGap(std::int32_t width, std::int32_t height, std::size_t gap) {
+    const auto stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    Bytes pixels;
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
-            bytes.push_back(static_cast<std::uint8_t>(x));
-            bytes.push_back(static_cast<std::uint8_t>(y));
-            bytes.push_back(static_cast<std::uint8_t>(x ^ y));
+            pixels.push_back(static_cast<std::uint8_t>(x));
+            pixels.push_back(static_cast<std::uint8_t>(y));
+            pixels.push_back(static_cast<std::uint8_t>(x ^ y));
         }
-        bytes.resize(offset + stride * static_cast<std::uint32_t>(y + 1), 0);
+        pixels.resize(stride * static_cast<std::size_t>(y + 1), 0);
     }
-    return bytes;
+    return BmpFixture{.width = width, .height = height, .bits = 24, .gap = gap, .pixels = pixels}
+        .bytes();
 }
 
 struct LargeCase {
     std::string name;
     std::int32_t width;
     std::int32_t height;
-    std::uint32_t gap;
+    std::size_t gap;
 };
 
 // Rows wider than the pieces the file is read in, and pixel data that starts
