@@ -99,25 +99,36 @@ std::size_t storedBytes(PixelFormat format) {
     return 4;
 }
 
+// Raw values are kept lowest byte first, in as many bytes as the format's
+// pixel takes in a BMP file, so that a stored row of 8 bits and more is the
+// row as the file holds it.
+std::uint32_t valueAt(const std::uint8_t* bytes, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value |= std::uint32_t{bytes[i]} << (8 * i);
+    }
+    return value;
+}
+
+void putValue(std::uint8_t* bytes, std::size_t count, std::uint32_t value) {
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
 // A whole row at a fixed width, which the compiler can unroll, where a
 // choice made per pixel would cost more than the pixel.
 template <std::size_t Bytes>
 void loadRow(std::span<const std::uint8_t> stored, std::span<std::uint32_t> raw) {
     for (std::size_t x = 0; x < raw.size(); ++x) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < Bytes; ++i) {
-            value |= std::uint32_t{stored[Bytes * x + i]} << (8 * i);
-        }
-        raw[x] = value;
+        raw[x] = valueAt(&stored[Bytes * x], Bytes);
     }
 }
 
 template <std::size_t Bytes>
 void storeRow(std::span<const std::uint32_t> raw, std::span<std::uint8_t> stored) {
     for (std::size_t x = 0; x < raw.size(); ++x) {
-        for (std::size_t i = 0; i < Bytes; ++i) {
-            stored[Bytes * x + i] = static_cast<std::uint8_t>(raw[x] >> (8 * i));
-        }
+        putValue(&stored[Bytes * x], Bytes, raw[x]);
     }
 }
 
@@ -155,21 +166,12 @@ std::size_t Bitmap::offset(std::int32_t x, std::int32_t y) const {
            bytesPerPixel_;
 }
 
-// Raw values are kept lowest byte first, in as many bytes as the format's
-// pixel takes in a BMP file, so that a stored row of 8 bits and more is the
-// row as the file holds it.
 std::uint32_t Bitmap::load(std::size_t offset) const {
-    std::uint32_t raw = 0;
-    for (std::size_t i = 0; i < bytesPerPixel_; ++i) {
-        raw |= std::uint32_t{pixels_[offset + i]} << (8 * i);
-    }
-    return raw;
+    return valueAt(pixels_.data() + offset, bytesPerPixel_);
 }
 
 void Bitmap::store(std::size_t offset, std::uint32_t raw) {
-    for (std::size_t i = 0; i < bytesPerPixel_; ++i) {
-        pixels_[offset + i] = static_cast<std::uint8_t>(raw >> (8 * i));
-    }
+    putValue(pixels_.data() + offset, bytesPerPixel_, raw);
 }
 
 std::uint32_t Bitmap::rawPixel(std::int32_t x, std::int32_t y) const {
