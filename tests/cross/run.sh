@@ -11,8 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-nativePackages=(cmake ninja-build g++ qt6-base-dev libgl-dev zlib1g-dev python3)
-arm64Packages=(g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64)
+nativePackages=(cmake ninja-build g++ qt6-base-dev libgl-dev libpng-dev python3)
+arm64Packages=(g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64)
 # GoogleTest is built from Debian's sources (package googletest) with the tests.
 mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 

@@ -1,8 +1,10 @@
 #include "BmpBytes.h"
 #include "BmpCorpus.h"
 #include "CaseNames.h"
+#include "cycle/Redraw.h"
 #include "render/PngWriter.h"
 #include "surface/BmpReader.h"
+#include "surface/BmpWriter.h"
 #include "surface/Canvas.h"
 
 #include <QByteArray>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 // A PNG file written a row at a time reads back, through an independent
 // reader, as exactly the picture's colours.
@@ -47,6 +50,11 @@ class PngOfCorpusFile : public testing::TestWithParam<CorpusFile> {};
 TEST_P(PngOfCorpusFile, ReadsBackAsTheSameColours) {
     const Bitmap picture = loadBmpFile(bmpSuite() / GetParam().path);
     EXPECT_EQ(decodedPixels(pngOf(picture)), rgb32Pixels(picture));
+}
+
+TEST_P(PngOfCorpusFile, ShowsWhatTheBmpOutputShows) {
+    const Bitmap picture = loadBmpFile(bmpSuite() / GetParam().path);
+    EXPECT_EQ(decodedPixels(pngOf(picture)), rgb32Pixels(readBmp(encodeBmp(picture))));
 }
 
 std::vector<CorpusFile> goodFiles() {
@@ -93,6 +101,97 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngOfSize,
                          [](const testing::TestParamInfo<SizeCase>& info) {
                              return info.param.name;
                          });
+
+// The plot of each model on the white page, as the tool writes it both ways.
+class PngOfPage : public testing::TestWithParam<ExpiryModel> {};
+
+TEST_P(PngOfPage, ShowsWhatTheBmpOutputShows) {
+    ImageControl imageArea;
+    redraw(imageArea, 30, GetParam(), "no-such-figure.bmp");
+    const Bitmap& page = *imageArea.picture();
+    EXPECT_EQ(decodedPixels(pngOf(page)), rgb32Pixels(readBmp(encodeBmp(page))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PngOfPage,
+                         testing::Values(ExpiryModel::Calibrate, ExpiryModel::Single,
+                                         ExpiryModel::Uniform, ExpiryModel::Linear,
+                                         ExpiryModel::QuarterCircle));
+
+// The filter byte in front of each row of the image data, after inflating it.
+std::vector<int> rowFilters(const std::vector<std::uint8_t>& png, std::size_t rowBytes) {
+    const auto bigEndian = [&png](std::size_t at) {
+        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 |
+               std::uint32_t{png[at + 2]} << 8 | std::uint32_t{png[at + 3]};
+    };
+    std::vector<std::uint8_t> compressed;
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        const std::size_t length = bigEndian(at);
+        if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                        png.begin() + static_cast<std::ptrdiff_t>(at) + 8) == "IDAT") {
+            compressed.insert(compressed.end(), png.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                              png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        }
+        at += 12 + length;
+    }
+    std::vector<std::uint8_t> filtered(rowBytes * 64);
+    uLongf size = static_cast<uLongf>(filtered.size());
+    EXPECT_EQ(uncompress(filtered.data(), &size, compressed.data(),
+                         static_cast<uLong>(compressed.size())),
+              Z_OK);
+    std::vector<int> filters;
+    for (std::size_t row = 0; row < size / rowBytes; ++row) {
+        filters.push_back(filtered[row * rowBytes]);
+    }
+    return filters;
+}
+
+// Each row is filtered the way that makes it smallest, judged row by row
+// (the least sum of the filtered bytes read as signed): a picture whose rows
+// each favour another filter keeps that choice.
+TEST(PngWriter, FiltersEachRowItsOwnWay) {
+    constexpr std::int32_t width = 48;
+    Bitmap picture(width, 6, PixelFormat::Bits24);
+    std::uint32_t noise = 2463534242u;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const auto ramp = static_cast<std::uint32_t>(x * 5);
+        picture.setRawPixel(x, 0, ramp << 16 | ramp << 8 | ramp); // a smooth ramp: Sub
+        picture.setRawPixel(x, 1, ramp << 16 | ramp << 8 | ramp); // the row above: Up
+        picture.setRawPixel(x, 2, 0);                             // black: None
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        picture.setRawPixel(x, 3, noise & 0xFFFFFF);              // noise: Average
+        picture.setRawPixel(x, 4, (noise & 0xFFFFFF) ^ 0x010101); // nearly the row above
+        picture.setRawPixel(x, 5, static_cast<std::uint32_t>(x % 2) * 0x808080); // stripes: None
+    }
+    EXPECT_EQ(rowFilters(pngOf(picture), 1 + 3 * width), (std::vector<int>{1, 2, 0, 3, 2, 0}));
+}
+
+// A sink that fails part way, as a full disk does: its own error comes out,
+// whether it fails on the header or in the middle of the image data.
+TEST(PngWriter, PassesOnTheSinksFailure) {
+    Bitmap picture(700, 500, PixelFormat::Bits24);
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        for (std::int32_t x = 0; x < picture.width(); ++x) {
+            picture.setRawPixel(x, y, static_cast<std::uint32_t>(x * y * 2654435761u) >> 8);
+        }
+    }
+    for (const std::size_t failAfter : {std::size_t{0}, std::size_t{10000}}) {
+        std::size_t taken = 0;
+        const ByteSink sink = [&taken, failAfter](std::span<const std::uint8_t> bytes) {
+            if (taken + bytes.size() > failAfter) {
+                throw std::runtime_error("No space left on device");
+            }
+            taken += bytes.size();
+        };
+        try {
+            writePng(picture, sink);
+            ADD_FAILURE() << "no failure after " << failAfter << " bytes";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_STREQ(failure.what(), "No space left on device");
+        }
+    }
+}
 
 TEST(PngWriter, RefusesAnEmptyPicture) {
     EXPECT_THROW(pngOf(Bitmap()), std::invalid_argument);
