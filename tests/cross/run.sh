@@ -38,8 +38,9 @@ installMissing() {
   "${asRoot[@]}" apt-get update
   # Multi-Arch: same packages must have one version on every architecture, so
   # this may also upgrade native packages to the versions of the arm64 ones.
+  # Two cross builds may install side by side: the second waits for the first.
   DEBIAN_FRONTEND=noninteractive "${asRoot[@]}" apt-get install -y --no-install-recommends \
-    "${missing[@]}"
+    -o DPkg::Lock::Timeout=900 "${missing[@]}"
 }
 
 installArm64() {
