@@ -3,6 +3,7 @@
 #include "cycle/ImageControl.h"
 #include "plot/ExpiryModel.h"
 #include "plot/PlotCurve.h"
+#include "surface/SurfaceSize.h"
 
 #include <filesystem>
 

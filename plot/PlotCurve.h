@@ -3,17 +3,11 @@
 #include "plot/ExpiryModel.h"
 #include "plot/ExtendedChoice.h"
 #include "surface/Canvas.h"
+#include "surface/SurfaceSize.h"
 
 #include <cstdint>
 
 namespace ortalvin {
-
-struct SurfaceSize {
-    std::int32_t surfaceWidth = 0;
-    std::int32_t surfaceHeight = 0;
-
-    friend constexpr bool operator==(SurfaceSize, SurfaceSize) = default;
-};
 
 // The plot frame inside the surface, in surface pixels: t = 0 at frameLeft,
 // t = 1 at frameRight, a = 0 at frameBottom, a = 1 at frameTop.

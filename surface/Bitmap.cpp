@@ -188,12 +188,6 @@ void Bitmap::checkRowWidth(std::size_t size) const {
     }
 }
 
-std::vector<std::uint32_t> Bitmap::row(std::int32_t y) const {
-    std::vector<std::uint32_t> raw(static_cast<std::size_t>(width_));
-    readRow(y, raw);
-    return raw;
-}
-
 void Bitmap::readRow(std::int32_t y, std::span<std::uint32_t> raw) const {
     checkRowWidth(raw.size());
     const std::span<const std::uint8_t> stored = storedRow(y);

@@ -58,7 +58,6 @@ class Bitmap {
     Color decode(std::uint32_t raw) const;
 
     // One row's raw values, left to right, for callers that copy in bulk.
-    std::vector<std::uint32_t> row(std::int32_t y) const;
     void readRow(std::int32_t y, std::span<std::uint32_t> raw) const;
     void setRow(std::int32_t y, std::span<const std::uint32_t> raw);
     // One row's raw values as the bitmap keeps them, for copying a row whole:

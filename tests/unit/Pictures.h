@@ -4,7 +4,9 @@
 #include "surface/Bitmap.h"
 #include "surface/Canvas.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace ortalvin::test {
 
@@ -14,6 +16,13 @@ inline Bitmap whitePage(SurfaceSize surface) {
     Canvas canvas(bitmap);
     canvas.fillRect({0, 0, surface.surfaceWidth, surface.surfaceHeight});
     return bitmap;
+}
+
+// One row's raw values, left to right.
+inline std::vector<std::uint32_t> rawRow(const Bitmap& bitmap, std::int32_t y) {
+    std::vector<std::uint32_t> raw(static_cast<std::size_t>(bitmap.width()));
+    bitmap.readRow(y, raw);
+    return raw;
 }
 
 inline int cellsOfColor(const Bitmap& bitmap, Color color) {

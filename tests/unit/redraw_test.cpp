@@ -1,5 +1,6 @@
 #include "CaseNames.h"
 #include "Failure.h"
+#include "Pictures.h"
 #include "TestFiles.h"
 #include "cycle/Redraw.h"
 #include "surface/BmpWriter.h"
@@ -129,7 +130,7 @@ TEST(Redraw, onAColourTableTheLinesTakeTheNearestEntries) {
     EXPECT_EQ(picture.format(), PixelFormat::Indexed4);
     std::set<std::uint32_t> used;
     for (int y = 0; y < picture.height(); ++y) {
-        for (const std::uint32_t raw : picture.row(y)) {
+        for (const std::uint32_t raw : test::rawRow(picture, y)) {
             used.insert(raw);
         }
     }

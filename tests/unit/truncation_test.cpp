@@ -1,6 +1,7 @@
 #include "BmpBytes.h"
 #include "BmpCorpus.h"
 #include "CaseNames.h"
+#include "Pictures.h"
 #include "TestFiles.h"
 #include "surface/BmpReader.h"
 #include "surface/Error.h"
@@ -70,7 +71,7 @@ testing::AssertionResult prefixesGive(Span bytes, std::size_t from, std::size_t 
 std::vector<std::uint32_t> rawValues(const Bitmap& bitmap) {
     std::vector<std::uint32_t> values;
     for (std::int32_t y = 0; y < bitmap.height(); ++y) {
-        const std::vector<std::uint32_t> row = bitmap.row(y);
+        const std::vector<std::uint32_t> row = rawRow(bitmap, y);
         values.insert(values.end(), row.begin(), row.end());
     }
     return values;
