@@ -15,12 +15,13 @@ import argparse
 import concurrent.futures
 import os
 import shlex
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "python"))
+from png_rgb import read_rgb_png  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
 SPINS = range(5, 101, 5)
@@ -71,81 +72,6 @@ def cases(models, bmpsuite):
     return table
 
 
-def paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def png_pixels(data):
-    """(width, height, rows of RGBA tuples) of a non-interlaced PNG."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG file")
-    pos, idat, palette, alphas = 8, b"", [], b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if interlace:
-                raise ValueError("interlaced PNG")
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"tRNS":
-            alphas = body
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
-    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
-    bits_per_pixel = channels * depth
-    stride = (width * bits_per_pixel + 7) // 8
-    step = max(1, bits_per_pixel // 8)
-    raw = zlib.decompress(idat)
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - step] if i >= step else 0
-            up = previous[i]
-            upper_left = previous[i - step] if i >= step else 0
-            line[i] = (line[i] + (0, left, up, (left + up) // 2,
-                                  paeth(left, up, upper_left))[kind]) & 0xFF
-        previous = line
-        samples = []
-        if depth < 8:
-            for x in range(width * channels):
-                bit = x * depth
-                samples.append((line[bit // 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1))
-        elif depth == 8:
-            samples = list(line)
-        else:
-            samples = [v >> 8 for v in struct.unpack(f">{len(line) // 2}H", line)]
-        row = []
-        for x in range(width):
-            s = samples[x * channels:(x + 1) * channels]
-            if colour == 3:
-                rgb = palette[s[0]]
-                row.append(rgb + (alphas[s[0]] if s[0] < len(alphas) else 255,))
-            else:
-                if depth < 8:
-                    s = [v * 255 // ((1 << depth) - 1) for v in s]
-                if colour == 0:
-                    row.append((s[0], s[0], s[0], 255))
-                elif colour == 4:
-                    row.append((s[0], s[0], s[0], s[1]))
-                elif colour == 2:
-                    row.append((s[0], s[1], s[2], 255))
-                else:
-                    row.append(tuple(s))
-        rows.append(row)
-    return width, height, rows
-
-
 def run(tool, arguments, output, folder):
     # An empty folder of its own: no afb7.bmp there for the tool to pick up.
     result = subprocess.run(tool + arguments + [output], cwd=folder, capture_output=True,
@@ -173,13 +99,13 @@ def compare(case, reference, candidate):
                 problems.append(f"{output}: {differing} of {len(ref[2])} bytes differ, "
                                 f"the first at offset {first}")
             elif output.endswith(".png") and ref[2] != got[2]:
-                w1, h1, rows1 = png_pixels(ref[2])
-                w2, h2, rows2 = png_pixels(got[2])
-                if (w1, h1) != (w2, h2):
-                    problems.append(f"{output}: {w2}x{h2}, expected {w1}x{h1}")
+                w1, h1, c1, pixels1 = read_rgb_png(ref[2])
+                w2, h2, c2, pixels2 = read_rgb_png(got[2])
+                if (w1, h1, c1) != (w2, h2, c2):
+                    problems.append(f"{output}: {w2}x{h2}x{c2}, expected {w1}x{h1}x{c1}")
                 else:
-                    differing = [(x, y) for y in range(h1) for x in range(w1)
-                                 if rows1[y][x] != rows2[y][x]]
+                    differing = [(i // c1 % w1, i // c1 // w1) for i in range(0, len(pixels1), c1)
+                                 if pixels1[i:i + c1] != pixels2[i:i + c1]]
                     if differing:
                         problems.append(f"{output}: {len(differing)} pixels differ, "
                                         f"the first at {differing[0]}")
