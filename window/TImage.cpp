@@ -3,6 +3,7 @@
 #include "cycle/ImageControl.h"
 #include "qimage/BitmapImage.h"
 
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -13,10 +14,25 @@ namespace {
 // Rows converted at a time: a few MiB even for the widest figure.
 constexpr int bandRows = 32;
 
-// The logical length that covers a run of device pixels; a part pixel
-// left over shows the window's background.
+// The shortest logical length that covers a run of device pixels on the
+// screen. The window system rounds a logical length to the nearest device
+// pixel, so at ratio 1.5 the page's 482 rows take 321 logical ones, not 322;
+// a part pixel left over shows the window's background.
 int logicalLength(int devicePixels, qreal devicePixelRatio) {
-    return static_cast<int>(std::ceil(devicePixels / devicePixelRatio));
+    int length = static_cast<int>(std::floor(devicePixels / devicePixelRatio));
+    while (qRound(length * devicePixelRatio) < devicePixels) {
+        ++length;
+    }
+    return length;
+}
+
+// A screen reader reads the image area as a picture with the window's
+// description of it.
+QAccessibleInterface* imageAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("TImage") || object == nullptr || !object->isWidgetType()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
 }
 
 // The device pixels a logical rectangle touches.
@@ -31,7 +47,13 @@ QRect devicePixels(const QRect& logical, qreal devicePixelRatio) {
 } // namespace
 
 TImage::TImage(const ortalvin::ImageControl& control, qreal devicePixelRatio, QWidget* parent)
-    : QWidget(parent), control_(control), devicePixelRatio_(devicePixelRatio) {}
+    : QWidget(parent), control_(control), devicePixelRatio_(devicePixelRatio) {
+    static const bool accessibleAsPicture = [] {
+        QAccessible::installFactory(imageAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsPicture);
+}
 
 void TImage::showControl() {
     resize(logicalLength(control_.width(), devicePixelRatio_),
