@@ -5,6 +5,7 @@
 #include "window/BusyCursor.h"
 #include "window/ErrorBox.h"
 #include "window/ImageDescription.h"
+#include "window/ScreenReaderRoles.h"
 #include "window/TButton.h"
 #include "window/TImage.h"
 #include "window/TRadioGroup.h"
@@ -106,8 +107,10 @@ void TForm1::createControls() {
 
 // Names as a screen reader reads them, without the layout's stray spaces.
 void TForm1::nameForScreenReaders() {
+    giveScreenReaderRoles();
     Image1->setAccessibleName(QStringLiteral("Grafiek"));
     Button1->setAccessibleName(Button1->text());
+    Label1->setAccessibleName(Label1->text().trimmed());
     SpinEdit1->setAccessibleName(Label1->text().trimmed());
     Label1->setBuddy(SpinEdit1);
     RadioGroup1->setAccessibleName(RadioGroup1->title().trimmed());

@@ -3,7 +3,6 @@
 #include "cycle/ImageControl.h"
 #include "qimage/BitmapImage.h"
 
-#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -26,15 +25,6 @@ int logicalLength(int devicePixels, qreal devicePixelRatio) {
     return length;
 }
 
-// A screen reader reads the image area as a picture with the window's
-// description of it.
-QAccessibleInterface* imageAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String("TImage") || object == nullptr || !object->isWidgetType()) {
-        return nullptr;
-    }
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
-}
-
 // The device pixels a logical rectangle touches.
 QRect devicePixels(const QRect& logical, qreal devicePixelRatio) {
     const int left = static_cast<int>(std::floor(logical.left() * devicePixelRatio));
@@ -47,13 +37,7 @@ QRect devicePixels(const QRect& logical, qreal devicePixelRatio) {
 } // namespace
 
 TImage::TImage(const ortalvin::ImageControl& control, qreal devicePixelRatio, QWidget* parent)
-    : QWidget(parent), control_(control), devicePixelRatio_(devicePixelRatio) {
-    static const bool accessibleAsPicture = [] {
-        QAccessible::installFactory(imageAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleAsPicture);
-}
+    : QWidget(parent), control_(control), devicePixelRatio_(devicePixelRatio) {}
 
 void TImage::showControl() {
     resize(logicalLength(control_.width(), devicePixelRatio_),
