@@ -6,16 +6,11 @@
 
 namespace ortalvin {
 
-namespace {
-
-// A directory of that name is no figure.
 bool figureExists(const std::filesystem::path& figure) {
     std::error_code error;
     const auto status = std::filesystem::status(figure, error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
-
-} // namespace
 
 void clearBackground(Canvas& canvas, SurfaceSize surface) {
     canvas.brush.color = clWhite;

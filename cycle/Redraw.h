@@ -11,6 +11,10 @@ namespace ortalvin {
 
 inline const std::filesystem::path defaultFigure = "afb7.bmp";
 
+// Whether the next redraw loads a figure from this file: it exists and is
+// no directory.
+bool figureExists(const std::filesystem::path& figure);
+
 // Loads the figure into the image area when the file exists, else paints the
 // area white; returns the size of the surface to plot on. A figure that fails
 // to load throws and leaves the image area exactly as it was.

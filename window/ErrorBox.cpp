@@ -13,7 +13,11 @@ std::string programFile() {
 
 void showErrorBox(QWidget* parent, std::string_view message, std::string_view programPath) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(programTitle(programPath)),
-                    QString::fromStdString(errorBoxText(message)), QMessageBox::Ok, parent);
+                    QString::fromStdString(errorBoxText(message)), QMessageBox::Ok, parent,
+                    // A dialog of fixed size: a title and a close button, nothing to
+                    // minimize or maximize.
+                    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                        Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // A message is shown as written, even when it looks like markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -4,6 +4,8 @@
 #include "cycle/Redraw.h"
 #include "window/BusyCursor.h"
 #include "window/ErrorBox.h"
+#include "window/ImageDescription.h"
+#include "window/ScreenReaderRoles.h"
 #include "window/TButton.h"
 #include "window/TImage.h"
 #include "window/TRadioGroup.h"
@@ -13,6 +15,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScreen>
 #include <exception>
 
@@ -50,9 +53,15 @@ QSize scaledPage(qreal ratio) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ortalvin"));
+    // The size is fixed: window managers read it from the equal minimum and
+    // maximum sizes, and are offered no maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(form1Font());
     move(form1Position);
     createControls();
+    nameForScreenReaders();
     connectHandlers();
     starten();
 }
@@ -96,6 +105,21 @@ void TForm1::createControls() {
     RadioGroup1->setItemIndex(static_cast<int>(ortalvin::ExpiryModel::Single));
 }
 
+// Names as a screen reader reads them, without the layout's stray spaces.
+void TForm1::nameForScreenReaders() {
+    giveScreenReaderRoles();
+    Image1->setAccessibleName(QStringLiteral("Grafiek"));
+    Button1->setAccessibleName(Button1->text());
+    Label1->setAccessibleName(Label1->text().trimmed());
+    SpinEdit1->setAccessibleName(Label1->text().trimmed());
+    Label1->setBuddy(SpinEdit1);
+    RadioGroup1->setAccessibleName(RadioGroup1->title().trimmed());
+    for (int index = 0; index < RadioGroup1->count(); ++index) {
+        QRadioButton* item = RadioGroup1->item(index);
+        item->setAccessibleName(item->text().trimmed());
+    }
+}
+
 void TForm1::connectHandlers() {
     connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
     connect(RadioGroup1, &TRadioGroup::picked, this, &TForm1::RadioGroup1Click);
@@ -130,6 +154,7 @@ void TForm1::redrawImage() {
     const BusyCursor busy;
     emit redrawing(spinValue, itemIndex);
     followScreenRatio();
+    const bool onFigure = ortalvin::figureExists(ortalvin::defaultFigure);
     try {
         ortalvin::redraw(imageControl_, spinValue, ortalvin::expiryModelAt(itemIndex));
     } catch (...) {
@@ -138,6 +163,14 @@ void TForm1::redrawImage() {
         throw;
     }
     showImage();
+    describeImage(spinValue, itemIndex, onFigure);
+}
+
+void TForm1::describeImage(int spinValue, int itemIndex, bool onFigure) {
+    const QString model = RadioGroup1->item(itemIndex)->text().trimmed();
+    Image1->setAccessibleDescription(imageDescription(
+        model, spinValue,
+        onFigure ? QString::fromStdString(ortalvin::defaultFigure.string()) : QString()));
 }
 
 // After a move to a screen of another pixel density, the white page is made
@@ -162,10 +195,39 @@ void TForm1::showImage() {
     keepOnScreen();
 }
 
+// The frame counts: once the window manager has put one round the window,
+// that frame is kept on the screen too.
 void TForm1::keepOnScreen() {
     const QScreen* screen = QGuiApplication::screenAt(pos());
     if (screen == nullptr) {
         screen = this->screen();
     }
-    move(placedOnScreen(pos(), frameGeometry().size(), screen->availableGeometry()));
+    placedFrame_ = frameMargins();
+    move(placedOnScreen(pos(), frameGeometry().size(),
+                        roomForFrame(screen->availableGeometry(), devicePixelRatioF())));
+}
+
+QMargins TForm1::frameMargins() const {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+// Before the window is mapped nobody knows its frame; the window manager
+// tells it when it puts the window on the screen, with a move or a resize.
+void TForm1::placeAgainOnceTheFrameIsKnown() {
+    if (isVisible() && frameMargins() != placedFrame_) {
+        keepOnScreen();
+    }
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeAgainOnceTheFrameIsKnown();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeAgainOnceTheFrameIsKnown();
 }

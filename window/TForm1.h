@@ -2,6 +2,7 @@
 
 #include "cycle/ImageControl.h"
 
+#include <QMargins>
 #include <QWidget>
 
 class QLabel;
@@ -29,6 +30,10 @@ class TForm1 : public QWidget {
     void Button1Click();
     void RadioGroup1Click();
 
+  protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   signals:
     // Every redraw, with the spin value and item it runs with.
     void redrawing(int spinValue, int itemIndex);
@@ -41,6 +46,12 @@ class TForm1 : public QWidget {
     void followScreenRatio();
     void showImage();
     void keepOnScreen();
+    void placeAgainOnceTheFrameIsKnown();
+    QMargins frameMargins() const;
+    void nameForScreenReaders();
+    void describeImage(int spinValue, int itemIndex, bool onFigure);
 
     ortalvin::ImageControl imageControl_;
+    // The frame that the last placement reckoned with.
+    QMargins placedFrame_;
 };

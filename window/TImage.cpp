@@ -13,10 +13,16 @@ namespace {
 // Rows converted at a time: a few MiB even for the widest figure.
 constexpr int bandRows = 32;
 
-// The logical length that covers a run of device pixels; a part pixel
-// left over shows the window's background.
+// The shortest logical length that covers a run of device pixels on the
+// screen. The window system rounds a logical length to the nearest device
+// pixel, so at ratio 1.5 the page's 482 rows take 321 logical ones, not 322;
+// a part pixel left over shows the window's background.
 int logicalLength(int devicePixels, qreal devicePixelRatio) {
-    return static_cast<int>(std::ceil(devicePixels / devicePixelRatio));
+    int length = static_cast<int>(std::floor(devicePixels / devicePixelRatio));
+    while (qRound(length * devicePixelRatio) < devicePixels) {
+        ++length;
+    }
+    return length;
 }
 
 // The device pixels a logical rectangle touches.

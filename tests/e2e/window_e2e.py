@@ -335,12 +335,20 @@ def scaled_page(scale):
     return tuple(round_half_up(length * scale) for length in PAGE)
 
 
+def covering(device, scale):
+    """The fewest logical pixels whose length on the screen, rounded, covers `device` pixels."""
+    length = math.floor(device / scale)
+    while round_half_up(length * scale) < device:
+        length += 1
+    return length
+
+
 def fitted(width, height, scale):
     """The window's size in device pixels around an image area of width x height device pixels.
 
     The image widget covers whole logical pixels; the window fits it and the controls' column.
     """
-    logical = (math.ceil(width / scale), math.ceil(height / scale))
+    logical = (covering(width, scale), covering(height, scale))
     return tuple(round_half_up(max(length, edge) * scale)
                  for length, edge in zip(logical, CONTROLS))
 

@@ -46,4 +46,7 @@ grep -q "<release version=\"$version\"" "$prefix/share/metainfo/org.ortalvin.ort
 # The desktop entry starts the installed program and shows the installed icon.
 grep -qx 'Exec=ortalvin' "$prefix/share/applications/org.ortalvin.ortalvin.desktop"
 grep -qx 'Icon=org.ortalvin.ortalvin' "$prefix/share/applications/org.ortalvin.ortalvin.desktop"
+# It names no folder, so the menu starts the window in the home folder, where
+# it looks for afb7.bmp (the README and the man page say so).
+! grep -q '^Path=' "$prefix/share/applications/org.ortalvin.ortalvin.desktop"
 echo "1 passed, 0 failed"

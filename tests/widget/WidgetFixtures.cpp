@@ -101,7 +101,7 @@ void ErrorBoxCatcher::closeOpenBoxes() {
             continue;
         }
         shown_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                       QGuiApplication::overrideCursor() != nullptr});
+                       QGuiApplication::overrideCursor() != nullptr, box->windowFlags()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             ok->click();
         } else {

@@ -77,6 +77,7 @@ class ErrorBoxCatcher {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         bool busyCursor = false; // the busy cursor showed while the box did
+        Qt::WindowFlags flags;   // what the box asks of the window manager
     };
 
     ErrorBoxCatcher();

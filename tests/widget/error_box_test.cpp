@@ -31,6 +31,12 @@ void compareBox(const ErrorBoxCatcher::Shown& box, const QString& title, const Q
     QCOMPARE(box.title, title);
     QCOMPARE(box.text, text);
     QVERIFY2(!box.busyCursor, "the busy cursor still showed over the error box");
+    // A dialog of fixed size, with nothing to minimize or maximize.
+    QCOMPARE(box.flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(box.flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QVERIFY(box.flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!box.flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!box.flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 } // namespace

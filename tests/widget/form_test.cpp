@@ -111,6 +111,7 @@ class FormTest : public InFreshDirectory {
     void radioItemsSitInsideTheFrameWithRoomToSpare();
     void labelAndGroupHideTheFigureUnderThem();
     void windowIsNamedAfterTheProgram();
+    void windowSaysItsSizeIsFixed();
     void tabOrderRunsButtonSpinEditRadioGroup();
 
     void firstPlotIsDrawnAndFittedBeforeTheWindowShows_data();
@@ -247,6 +248,20 @@ void FormTest::windowIsNamedAfterTheProgram() {
     for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) {
         QVERIFY2(sizes.contains(size), qPrintable(QString("icon size %1").arg(size.width())));
     }
+}
+
+void FormTest::windowSaysItsSizeIsFixed() {
+    TForm1 form;
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    // Customized, the window asks for exactly the buttons it lists: no maximize.
+    const Qt::WindowFlags flags = form.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
 }
 
 void FormTest::tabOrderRunsButtonSpinEditRadioGroup() {

@@ -9,6 +9,8 @@ class WindowPlacementTest : public QObject {
   private slots:
     void windowMovesJustAsFarAsItMustToFit_data();
     void windowMovesJustAsFarAsItMustToFit();
+    void roundingToDevicePixelsDrawsInTheFarEdges_data();
+    void roundingToDevicePixelsDrawsInTheFarEdges();
 };
 
 void WindowPlacementTest::windowMovesJustAsFarAsItMustToFit_data() {
@@ -39,6 +41,23 @@ void WindowPlacementTest::windowMovesJustAsFarAsItMustToFit() {
     QFETCH(QRect, available);
     QFETCH(QPoint, placed);
     QCOMPARE(placedOnScreen(QPoint(237, 212), window, available), placed);
+}
+
+void WindowPlacementTest::roundingToDevicePixelsDrawsInTheFarEdges_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRect>("room");
+    const QRect available(0, 30, 853, 653);
+    QTest::newRow("ratio 1: the whole area") << 1.0 << available;
+    QTest::newRow("ratio 2: the whole area") << 2.0 << available;
+    QTest::newRow("ratio 1.25: 3 pixels less right and below") << 1.25 << QRect(0, 30, 850, 650);
+    QTest::newRow("ratio 1.5: 3 pixels less right and below") << 1.5 << QRect(0, 30, 850, 650);
+    QTest::newRow("ratio 1.75: 3 pixels less right and below") << 1.75 << QRect(0, 30, 850, 650);
+}
+
+void WindowPlacementTest::roundingToDevicePixelsDrawsInTheFarEdges() {
+    QFETCH(qreal, ratio);
+    QFETCH(QRect, room);
+    QCOMPARE(roomForFrame(QRect(0, 30, 853, 653), ratio), room);
 }
 
 QTEST_APPLESS_MAIN(WindowPlacementTest)

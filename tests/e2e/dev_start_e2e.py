@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""`./dev start` given in another folder: the window shows that folder's afb7.bmp.
+
+The script is run from a folder that holds a figure, under Xvfb, with
+ORTALVIN_BUILT naming the build under test, so that it starts the programs
+already built instead of installing and building. It must say where the window
+and ortalvin-render are, and the window's image area must equal what
+ortalvin-render draws on that figure. Without a display it refuses to start the
+window and says why.
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
+"""
+
+import argparse
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from window_e2e import (DESKTOP_VARIABLES, DEADLINE, Checker, Display, Failure, Window,
+                        wait_until, write_figure)
+
+TOOLS = ("Xvfb", "xdotool", "import")
+
+
+class StartedByDev(Window):
+    """The window as `dev start` starts it, with what the script printed."""
+
+    def __init__(self, dev, build, folder, environment):
+        self.environment, self.scale = environment, 1
+        self.output = folder / "dev-start.out"
+        self.process = subprocess.Popen([dev, "start"], cwd=folder,
+                                        env=dict(environment, ORTALVIN_BUILT=build),
+                                        stdout=open(self.output, "wb"),
+                                        stderr=open(folder / "dev-start.err", "wb"))
+        self.id = wait_until(self.find, "the window to show")
+
+
+def printed_path(output, label):
+    for line in output.splitlines():
+        if line.startswith(label):
+            return pathlib.Path(line[len(label):].strip())
+    raise Failure(f"`dev start` did not print a line starting {label!r}: {output!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dev", required=True, help="the checkout's dev script")
+    parser.add_argument("--build", required=True, help="the build holding both programs")
+    parser.add_argument("--ortalvin", required=True)
+    parser.add_argument("--render", required=True)
+    options = parser.parse_args()
+    dev = str(pathlib.Path(options.dev).resolve())
+    build = str(pathlib.Path(options.build).resolve())
+    program = pathlib.Path(options.ortalvin).resolve()
+    render = pathlib.Path(options.render).resolve()
+
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"missing: {' '.join(missing)}", file=sys.stderr)
+        return 1 if os.environ.get("CI") else 77
+
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="ortalvin-dev-start-") as scratch:
+        scratch = pathlib.Path(scratch)
+        runtime = scratch / "runtime"
+        runtime.mkdir(mode=0o700)
+        environment = {key: value for key, value in os.environ.items()
+                       if not key.startswith("QT_") and key not in DESKTOP_VARIABLES
+                       and key != "DISPLAY"}
+        environment.update(XDG_RUNTIME_DIR=str(runtime))
+        folder = scratch / "lesson"
+        folder.mkdir()
+        try:
+            refused = subprocess.run([dev, "start"], cwd=folder, capture_output=True, text=True,
+                                     env=dict(environment, ORTALVIN_BUILT=build),
+                                     timeout=DEADLINE)
+            if refused.returncode == 0 or "needs a display" not in refused.stderr:
+                raise Failure(f"without a display `dev start` gave {refused.returncode}: "
+                              f"{refused.stderr!r}")
+            print("ok  without a display `dev start` says the window needs one")
+
+            display = Display(scratch, "1280x1024x24")
+            try:
+                environment.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
+                figure = folder / "afb7.bmp"
+                write_figure(figure, 300, 200)
+                window = StartedByDev(dev, build, folder, environment)
+                try:
+                    checker = Checker(str(render), folder, environment, 1)
+                    checker.expect(window, "single", 30, figure, "`dev start` in the lesson folder")
+                finally:
+                    window.close()
+            finally:
+                display.close()
+            output = window.output.read_text()
+            if printed_path(output, "The window:") != program:
+                raise Failure(f"`dev start` named another window: {output!r}")
+            if printed_path(output, "ortalvin-render:") != render:
+                raise Failure(f"`dev start` named another ortalvin-render: {output!r}")
+            if printed_path(output, "It looks for afb7.bmp in") != folder.resolve():
+                raise Failure(f"`dev start` named another folder: {output!r}")
+            print("ok  `dev start` says where the window and ortalvin-render are")
+        except Failure as failure:
+            print(f"FAIL: {failure}", file=sys.stderr)
+            return 1
+    print(f"passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The real window under Wayland, in weston with the pixman renderer.
+
+First on weston's headless backend: the window opens and its image area, found
+in a screenshot of weston's output, equals ortalvin-render's picture. The
+headless backend has no input devices, so the clicks and keys run on weston's
+X11 backend inside Xvfb, where xdotool's input reaches weston as a seat's
+pointer and keyboard: a click on Uniform and, after a step up and Shift+Tab to
+the button, Return each redraw the image area, which again equals
+ortalvin-render's picture. Screenshots come from weston-screenshooter, which
+weston allows with --debug.
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
+"""
+
+import argparse
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from window_e2e import (DESKTOP_VARIABLES, DEADLINE, SPIN_UP, Display, Failure, item_point,
+                        read_png, stop, wait_until)
+
+TOOLS = ("weston", "weston-screenshooter", "convert", "Xvfb", "xdotool", "xwininfo")
+OUTPUT = (1280, 1024)
+
+
+class Weston:
+    """weston on a socket of its own, with screenshots allowed."""
+
+    def __init__(self, scratch, backend, environment):
+        self.scratch = scratch
+        self.socket = f"ortalvin-{os.getpid()}-{backend}"
+        self.environment = dict(environment, WAYLAND_DISPLAY=self.socket)
+        self.process = subprocess.Popen(
+            ["weston", f"--backend={backend}-backend.so", "--use-pixman", "--debug",
+             "--no-config", f"--socket={self.socket}",
+             f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}", "--idle-time=0"],
+            env=environment, stdout=subprocess.DEVNULL,
+            stderr=open(scratch / f"weston-{backend}.log", "wb"))
+        socket = pathlib.Path(environment["XDG_RUNTIME_DIR"]) / self.socket
+        wait_until(lambda: self.running() and socket.exists(), f"weston's {backend} backend")
+
+    def running(self):
+        if self.process.poll() is not None:
+            raise Failure(f"weston ended with status {self.process.returncode}")
+        return True
+
+    def screenshot(self):
+        folder = pathlib.Path(tempfile.mkdtemp(dir=self.scratch))
+        subprocess.run(["weston-screenshooter"], cwd=folder, env=self.environment, check=True,
+                       capture_output=True, timeout=DEADLINE)
+        shot = next(folder.glob("*.png"))
+        # Raw RGB rows with no header, searched as bytes: quicker than pixel tuples.
+        data = subprocess.run(["convert", str(shot), "-depth", "8", "rgb:-"], check=True,
+                              capture_output=True, timeout=DEADLINE).stdout
+        shutil.rmtree(folder)
+        stride = OUTPUT[0] * 3
+        if len(data) != stride * OUTPUT[1]:
+            raise Failure(f"the screenshot has {len(data)} bytes, not {OUTPUT[0]} x {OUTPUT[1]}")
+        return [data[top:top + stride] for top in range(0, len(data), stride)]
+
+    def close(self):
+        stop(self.process)
+
+
+def find(shot_rows, expected):
+    """Where the expected picture lies in the screenshot's rows, as (x, y), or None."""
+    expected_rows = [bytes(channel for pixel in row for channel in pixel) for row in expected.rows]
+    # A row with the most colours, so that it matches in few places.
+    key = max(range(expected.height), key=lambda y: len(set(expected.rows[y])))
+    for y in range(key, len(shot_rows) - expected.height + key + 1):
+        start = shot_rows[y].find(expected_rows[key])
+        while start >= 0:
+            if start % 3 == 0:
+                x, top = start // 3, y - key
+                if all(shot_rows[top + row][start:start + len(expected_rows[row])]
+                       == expected_rows[row] for row in range(expected.height)):
+                    return x, top
+            start = shot_rows[y].find(expected_rows[key], start + 1)
+    return None
+
+
+class Program:
+    def __init__(self, program, folder, weston):
+        self.weston = weston
+        self.process = subprocess.Popen(
+            [program], cwd=folder, env=dict(weston.environment, QT_QPA_PLATFORM="wayland"),
+            stdout=subprocess.DEVNULL, stderr=open(folder / "ortalvin.log", "wb"))
+
+    def shows(self, expected, step):
+        """Waits until the screenshot holds the expected picture; returns its place."""
+        def found():
+            if self.process.poll() is not None:
+                raise Failure(f"ortalvin ended with status {self.process.returncode}")
+            return find(self.weston.screenshot(), expected)
+
+        place = wait_until(found, f"the image area to show {step}")
+        print(f"ok  {step}: the image area at {place} is ortalvin-render's picture")
+        return place
+
+    def close(self):
+        stop(self.process)
+
+
+class Pictures:
+    def __init__(self, render, folder):
+        self.render, self.folder = render, folder
+
+    def __call__(self, model, percent):
+        output = self.folder / f"expected-{model}-{percent}.png"
+        if not output.exists():
+            subprocess.run([self.render, "-m", model, "-p", str(percent), "--size", "385x321",
+                            str(output)], check=True, timeout=DEADLINE)
+        return read_png(output)
+
+
+def headless(program, scratch, environment, pictures):
+    weston = Weston(scratch, "headless", environment)
+    try:
+        folder = scratch / "headless"
+        folder.mkdir()
+        window = Program(program, folder, weston)
+        try:
+            window.shows(pictures("single", 30), "start-up on the headless backend")
+        finally:
+            window.close()
+    finally:
+        weston.close()
+
+
+def output_window(environment):
+    """The X window that shows weston's output and takes its input."""
+    children = subprocess.run(["xwininfo", "-root", "-children"], env=environment,
+                              capture_output=True, text=True, timeout=DEADLINE).stdout
+    for line in children.splitlines():
+        if '"Weston Compositor' in line:
+            return line.split()[0]
+    return None
+
+
+def with_input(program, scratch, environment, pictures):
+    display = Display(scratch, f"{OUTPUT[0]}x{OUTPUT[1]}x24")
+    try:
+        environment = dict(environment, DISPLAY=display.name)
+        weston = Weston(scratch, "x11", environment)
+        try:
+            output = wait_until(lambda: output_window(environment), "weston's window on X")
+            folder = scratch / "x11"
+            folder.mkdir()
+            window = Program(program, folder, weston)
+            try:
+                x, y = window.shows(pictures("single", 30), "start-up on the X11 backend")
+
+                def click(point):
+                    subprocess.run(["xdotool", "mousemove", "--window", output,
+                                    str(x + point[0]), str(y + point[1]), "click", "1"],
+                                   env=environment, check=True, timeout=DEADLINE)
+
+                def key(name):
+                    subprocess.run(["xdotool", "windowfocus", "--sync", output, "key", name],
+                                   env=environment, check=True, timeout=DEADLINE)
+
+                click(item_point("uniform"))
+                window.shows(pictures("uniform", 30), "a click on Uniform")
+                click(SPIN_UP)
+                key("shift+Tab")
+                key("Return")
+                window.shows(pictures("uniform", 35), "a step up and Return on the button")
+            finally:
+                window.close()
+        finally:
+            weston.close()
+    finally:
+        display.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ortalvin", required=True)
+    parser.add_argument("--render", required=True)
+    options = parser.parse_args()
+    program = str(pathlib.Path(options.ortalvin).resolve())
+    render = str(pathlib.Path(options.render).resolve())
+
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"missing: {' '.join(missing)}", file=sys.stderr)
+        return 1 if os.environ.get("CI") else 77
+
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="ortalvin-wayland-") as scratch:
+        scratch = pathlib.Path(scratch)
+        runtime = scratch / "runtime"
+        runtime.mkdir(mode=0o700)
+        environment = {key: value for key, value in os.environ.items()
+                       if not key.startswith("QT_") and key not in DESKTOP_VARIABLES
+                       and key != "DISPLAY"}
+        environment.update(XDG_RUNTIME_DIR=str(runtime))
+        pictures = Pictures(render, scratch)
+        try:
+            headless(program, scratch, environment, pictures)
+            with_input(program, scratch, environment, pictures)
+        except Failure as failure:
+            print(f"FAIL: {failure}", file=sys.stderr)
+            return 1
+    print(f"passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
