@@ -26,7 +26,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import zlib
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
+from png_rgb import read_rgb_png  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "import")
 DESKTOP_VARIABLES = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
@@ -112,46 +114,12 @@ def read_ppm(data):
 
 
 def read_png(path):
-    # Enough of PNG for what ortalvin-render writes: 8-bit RGB or RGBA, not interlaced.
-    data = pathlib.Path(path).read_bytes()
-    position, idat, header = 8, b"", None
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        position += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise Failure(f"{path}: unexpected PNG layout {header}")
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    pixels = bytearray()
-    previous = bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            upper_left = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                estimate = left + up - upper_left
-                distances = (abs(estimate - left), abs(estimate - up), abs(estimate - upper_left))
-                predictor = (left, up, upper_left)[distances.index(min(distances))]
-                line[i] = (line[i] + predictor) & 0xFF
-        pixels += line
-        previous = line
-    return Picture(width, height, rgb_rows(bytes(pixels), width, height, channels))
+    """The picture in a PNG file of 8-bit RGB or RGBA, as ortalvin-render and weston write them."""
+    try:
+        width, height, channels, pixels = read_rgb_png(pathlib.Path(path).read_bytes())
+    except ValueError as error:
+        raise Failure(f"{path}: {error}") from error
+    return Picture(width, height, rgb_rows(pixels, width, height, channels))
 
 
 def write_figure(path, width, height):
