@@ -151,7 +151,7 @@ TEST_P(LoadLargeFile, ReadsAsBytesDo) {
                      static_cast<std::uint8_t>(GetParam().width - 1)}));
     // Past any padding, into the last pixel.
     const Span cut = Span(bytes).first(bytes.size() - 4);
-    EXPECT_EQ(fromFile("cut.bmp", cut).message, kReadError);
+    EXPECT_EQ(fromFile("cut.bmp", cut).message, readError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadLargeFile,
