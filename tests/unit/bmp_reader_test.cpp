@@ -248,6 +248,9 @@ TEST(BmpReader, ToleratesUntrustedFieldsAndShortTables) {
          BmpFixture{.height = 2, .colorsUsed = 3, .table = grays(3), .pixels = {1, 0, 0, 0, 2}}
              .bytes(),
          indexed8({{2}, {1}}, grays(3))},
+        {"an offset right at the colour table's start leaves the whole table black",
+         BmpFixture{.colorsUsed = 2, .pixels = {1, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0}}.bytes(),
+         indexed8({{1}}, {clBlack, clBlack})},
         {"an index past the table is kept as it is",
          BmpFixture{.colorsUsed = 2, .table = grays(2), .pixels = {200, 0, 0, 0}}.bytes(),
          indexed8({{200}}, grays(2))},
@@ -362,8 +365,7 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
         {"RLE4 with 8 bits", BmpFixture{.bits = 8, .compression = 2}.bytes(), notValid},
         {"bitfields with 8 bits", BmpFixture{.bits = 8, .compression = 3}.bytes(), notValid},
         {"bitfields with 24 bits", BmpFixture{.bits = 24, .compression = 3}.bytes(), notValid},
-        {"ALPHABITFIELDS with 24 bits", BmpFixture{.bits = 24, .compression = 6}.bytes(),
-         notValid},
+        {"ALPHABITFIELDS with 24 bits", BmpFixture{.bits = 24, .compression = 6}.bytes(), notValid},
         {"JPEG data", BmpFixture{.bits = 24, .compression = 4}.bytes(), notValid},
         {"PNG data", BmpFixture{.bits = 24, .compression = 5}.bytes(), notValid},
         {"an unknown compression", BmpFixture{.bits = 24, .compression = 7}.bytes(), notValid},
@@ -394,6 +396,24 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
          BmpFixture{.bits = 24, .colorsUsed = 1000, .pixelOffset = 0, .pixels = {1, 2, 3, 0}}
              .bytes(),
          readError},
+        {"16-bit bitfields after a 40-byte header, the pixels where the masks belong",
+         BmpFixture{.width = 2, .height = 2, .bits = 16, .compression = 3, .pixels = Bytes(8, 0x1F)}
+             .bytes(),
+         notValid},
+        {"no room for the masks is judged before the end of the file",
+         truncated(
+             BmpFixture{
+                 .width = 2, .height = 2, .bits = 16, .compression = 3, .pixels = Bytes(8, 0x1F)}
+                 .bytes(),
+             56),
+         notValid},
+        {"AlphaBitfields whose pixels start at its alpha mask",
+         BmpFixture{.bits = 32,
+                    .compression = 6,
+                    .masks = {0xFF0000, 0xFF00, 0xFF},
+                    .pixels = {1, 2, 3, 4, 5, 6, 7, 8}}
+             .bytes(),
+         notValid},
         {"pixel data that ends early",
          BmpFixture{.height = 2, .colorsUsed = 2, .table = grays(2), .pixels = {1, 0, 0, 0}}
              .bytes(),
