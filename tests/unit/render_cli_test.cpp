@@ -289,6 +289,7 @@ TEST_P(RenderFailure, reportsAndWritesNothing) {
     EXPECT_EQ(run.errors, "ortalvin-render: " + std::string(GetParam().message) + "\n");
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(std::filesystem::exists("out.png"));
+    EXPECT_EQ(test::readBytes("afb7.bmp"), GetParam().figure) << "the figure is only read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,6 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "emptyFigure", {}, "out.png", "the figure is empty (0 x 0 pixels); nothing to write"},
         FailureCase{"missingBackground", {}, "-b missing.bmp out.png", "missing.bmp: no such file"},
+        // What a common converter writes for RGB565: no masks where they belong.
+        FailureCase{"bitfieldsWithoutTheirMasks",
+                    test::BmpFixture{.width = 60,
+                                     .height = 40,
+                                     .bits = 16,
+                                     .compression = 3,
+                                     .pixels = std::vector<std::uint8_t>(60 * 2 * 40, 0x1F)}
+                        .bytes(),
+                    "out.png", "Bitmap image is not valid."},
         FailureCase{"zeroWidthFrame", encodeBmp(Bitmap(52, 100, PixelFormat::Bits24)), "out.png",
                     "Invalid floating point operation."},
         FailureCase{"unwritableOutput", encodeBmp(Bitmap(100, 100, PixelFormat::Bits24)),
