@@ -146,10 +146,12 @@ std::set<std::string> corpusFiles() {
 }
 
 // Each file's name says what it tries. A colour table that runs past the end
-// of the file, read or only skipped, is a read error; the other files load,
-// RLE pixels that are never written staying at entry 0.
+// of the file, read or only skipped, is a read error; pixel data where the
+// masks belong leaves the file without masks, which is not valid; the other
+// files load, RLE pixels that are never written staying at entry 0.
 const std::vector<CorpusFile>& malformedFiles() {
     static const std::vector<CorpusFile> files = {
+        refused("bitfields16-565-without-masks.bmp", notValid),
         loads("bitfields16-zero-masks.bmp", 2, 2, 16, 0, 0x2EA37165),
         loads("bitfields32-v5-zero-masks.bmp", 2, 1, 32, 0, 0x68586F95),
         refused("pal1-colors-used-ffffffff-no-offset.bmp", readError),
