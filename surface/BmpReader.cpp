@@ -323,8 +323,25 @@ class RleDecoder {
         return static_cast<int>(std::min<std::int64_t>(pixels, bitmap_.width() - x_));
     }
 
+    // While the row is full, repeated runs draw nothing: they are passed over
+    // straight from the reader's window, up to the next escape code.
+    void passOverUndrawnRuns() {
+        while (x_ >= bitmap_.width()) {
+            const std::span<const std::uint8_t> ahead = reader_.ahead();
+            std::size_t skipped = 0;
+            while (skipped + 1 < ahead.size() && ahead[skipped] != 0) {
+                skipped += 2;
+            }
+            reader_.skip(skipped);
+            if (ahead.empty() || skipped != ahead.size()) {
+                return;
+            }
+        }
+    }
+
     // One pair of codes and what follows them; false at the end of the picture.
     bool step() {
+        passOverUndrawnRuns();
         const std::uint8_t count = reader_.u8();
         const std::uint8_t value = reader_.u8();
         if (count > 0) {

@@ -241,12 +241,15 @@ void largestAfterAGap(const std::filesystem::path& file) {
                 offset + pixelBytes);
 }
 
-// A 1 x 1 RLE8 picture, then 150 million runs of 255 pixels past the end of
-// its only row, then the end of the picture.
-void onePixelThenRunsThatDrawNothing(const std::filesystem::path& file) {
+// A 1 x `height` RLE8 picture: index 5 in the bottom row, then 150 million
+// runs of 255 pixels past the end of that row, then index 3 in the row above
+// when there is one.
+void runsThatDrawNothing(const std::filesystem::path& file, std::int32_t height) {
     constexpr std::uint64_t runs = 150'000'000;
-    const BmpFixture figure{
-        .compression = 1, .colorsUsed = 6, .table = std::vector<Color>(6, Color{1, 2, 3})};
+    const BmpFixture figure{.height = height,
+                            .compression = 1,
+                            .colorsUsed = 6,
+                            .table = std::vector<Color>(6, Color{1, 2, 3})};
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     const Bytes start = figure.bytes();
     out.write(reinterpret_cast<const char*>(start.data()),
@@ -263,7 +266,7 @@ void onePixelThenRunsThatDrawNothing(const std::filesystem::path& file) {
     for (std::uint64_t written = 0; written < runs; written += chunk.size() / 2) {
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
-    out.write("\0\x01", 2);
+    out.write("\0\0\x01\x03\0\x01", 6);
     ASSERT_TRUE(out.good());
 }
 
@@ -293,11 +296,21 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(picture.rawPixel(8191, 0), 0x445566u) << "top right";
                      EXPECT_EQ(picture.rawPixel(1, 8191), 0u);
                  }},
-        FileCase{"runsThatDrawNothing", onePixelThenRunsThatDrawNothing, "",
+        // Nothing more can be drawn once the top row is full.
+        FileCase{"runsThatDrawNothingAfterTheLastPixel",
+                 [](const std::filesystem::path& file) { runsThatDrawNothing(file, 1); }, "",
                  [](const Bitmap& picture) {
                      ASSERT_EQ(picture.width(), 1);
                      ASSERT_EQ(picture.height(), 1);
                      EXPECT_EQ(picture.rawPixel(0, 0), 5u);
+                 }},
+        FileCase{"runsThatDrawNothingBeforeTheNextRow",
+                 [](const std::filesystem::path& file) { runsThatDrawNothing(file, 2); }, "",
+                 [](const Bitmap& picture) {
+                     ASSERT_EQ(picture.width(), 1);
+                     ASSERT_EQ(picture.height(), 2);
+                     EXPECT_EQ(picture.rawPixel(0, 1), 5u);
+                     EXPECT_EQ(picture.rawPixel(0, 0), 3u);
                  }},
         FileCase{"notABitmapThatClaimsMoreBytesThanItHolds", systemFileShorterThanItsSize, notValid,
                  [](const Bitmap&) {}}),
