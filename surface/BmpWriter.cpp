@@ -117,6 +117,11 @@ void putRows(const Bitmap& bitmap, const FileLayout& layout, const ByteSink& sin
     for (std::int32_t row = bitmap.height() - 1; row >= 0; --row) {
         if (layout.bits >= 8) {
             const std::span<const std::uint8_t> kept = bitmap.storedRow(row);
+            // A row that needs no padding goes out straight from the bitmap.
+            if (kept.size() == stored.size()) {
+                sink(kept);
+                continue;
+            }
             std::copy(kept.begin(), kept.end(), stored.begin());
         } else {
             bitmap.readRow(row, raw);
