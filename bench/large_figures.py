@@ -43,7 +43,7 @@ def surface_bytes(width, height):
 
 
 def run(command, cwd, environment=None):
-    """Seconds and peak resident KiB of one run of command."""
+    """Seconds, peak resident KiB and page faults of one run of command."""
     start = time.monotonic()
     process = subprocess.Popen(command, cwd=cwd, env=environment, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -51,13 +51,12 @@ def run(command, cwd, environment=None):
     seconds = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{' '.join(map(str, command))} failed")
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, usage.ru_minflt + usage.ru_majflt
 
 
 def median_run(command, cwd, runs, environment=None):
     results = [run(command, cwd, environment) for _ in range(runs)]
-    return (statistics.median(seconds for seconds, _ in results),
-            statistics.median(kib for _, kib in results))
+    return tuple(statistics.median(result[i] for result in results) for i in range(3))
 
 
 def main():
@@ -83,17 +82,20 @@ def main():
         copy = pathlib.Path(shm) / "copy.bmp"
         output = pathlib.Path(shm) / "out.bmp"
         run(["cp", large, copy], scratch)  # the file into the page cache
-        cp_seconds, cp_kib = median_run(["cp", large, copy], scratch, runs)
-        tool_seconds, tool_kib = median_run([render, "-b", large, output], scratch, runs)
+        cp_seconds, _, cp_faults = median_run(["cp", large, copy], scratch, runs)
+        tool_seconds, tool_kib, tool_faults = median_run([render, "-b", large, output], scratch,
+                                                         runs)
         surface = surface_bytes(16384, 4096)
         print(f"ortalvin-render 16384 x 4096: {tool_seconds:.2f} s, cp {cp_seconds:.2f} s, "
               f"ratio {tool_seconds / cp_seconds:.1f} (goal at most 3)")
+        # Huge pages take one fault per 2 MiB of the surface instead of one per 4 KiB.
+        print(f"  page faults {tool_faults:.0f}, cp {cp_faults:.0f}")
         print(f"  peak {tool_kib / 1024:.0f} MiB, surface {surface / MIB:.0f} MiB, "
               f"above the surface {(tool_kib * 1024 - surface) / MIB:.0f} MiB (goal at most 32)")
 
         environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        _, with_figure = median_run([first_frame, "window"], screen.parent, runs, environment)
-        _, without = median_run([first_frame, "window"], bare, runs, environment)
+        _, with_figure, _ = median_run([first_frame, "window"], screen.parent, runs, environment)
+        _, without, _ = median_run([first_frame, "window"], bare, runs, environment)
         # The window fits the figure, so its backing store is as large as the figure.
         allowance = 1.1 * (surface_bytes(3840, 2160) + 3840 * 2160 * 4)
         print(f"window with a 3840 x 2160 figure: peak {with_figure / 1024:.1f} MiB, "

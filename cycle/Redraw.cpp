@@ -1,15 +1,15 @@
 #include "cycle/Redraw.h"
 
 #include "surface/BmpReader.h"
-
-#include <system_error>
+#include "surface/FileKind.h"
 
 namespace ortalvin {
 
+// A directory of that name, or a name that cannot be looked up, is no figure.
 bool figureExists(const std::filesystem::path& figure) {
-    std::error_code error;
-    const auto status = std::filesystem::status(figure, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    const FileKind kind = fileKindOf(figure);
+    return kind != FileKind::Missing && kind != FileKind::Unreachable &&
+           kind != FileKind::Directory;
 }
 
 void clearBackground(Canvas& canvas, SurfaceSize surface) {

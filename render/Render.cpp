@@ -4,10 +4,12 @@
 #include "cycle/Redraw.h"
 #include "render/RenderOptions.h"
 #include "render/WriteSurface.h"
-#include "surface/BmpReader.h"
+#include "surface/Error.h"
+#include "surface/FileKind.h"
 
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 namespace ortalvin {
@@ -25,15 +27,25 @@ constexpr const char* programName = "ortalvin-render";
 // figure must load, so these are refused as the reader refuses any other file
 // it cannot open.
 bool namedFigureExists(const std::filesystem::path& figure) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(figure, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    const FileKind kind = fileKindOf(figure);
+    if (kind == FileKind::Missing) {
         return false;
     }
-    if (error || std::filesystem::is_directory(status)) {
+    if (kind == FileKind::Unreachable || kind == FileKind::Directory) {
         throw cannotOpenFile(figure);
     }
     return true;
+}
+
+// The figure is only ever read: an output that is the same file, by any
+// name or link, is refused before anything is drawn.
+void refuseTheFigureAsOutput(const std::filesystem::path& output,
+                             const std::filesystem::path& figure) {
+    std::error_code error;
+    if (std::filesystem::equivalent(output, figure, error) && !error) {
+        throw std::runtime_error("cannot write " + output.string() +
+                                 ": it is the figure being drawn on");
+    }
 }
 
 int render(const RenderOptions& options) {
@@ -42,8 +54,10 @@ int render(const RenderOptions& options) {
         std::cerr << programName << ": " << options.background->string() << ": no such file\n";
         return exitFailed;
     }
+    const std::filesystem::path figure = options.background.value_or(defaultFigure);
+    refuseTheFigureAsOutput(options.output, figure);
     ImageControl imageArea(options.pageWidth, options.pageHeight);
-    redraw(imageArea, options.percent, options.model, options.background.value_or(defaultFigure));
+    redraw(imageArea, options.percent, options.model, figure);
     const Bitmap* surface = imageArea.picture();
     if (surface == nullptr || surface->isEmpty()) {
         std::cerr << programName << ": the figure is empty (0 x 0 pixels); nothing to write\n";
@@ -58,7 +72,8 @@ int run(const QStringList& arguments) {
     try {
         parsed = parseCommandLine(arguments);
     } catch (const UsageError& error) {
-        std::cerr << programName << ": " << error.what() << "\n\n" << error.usage();
+        std::cerr << programName << ": " << error.what() << "\nTry '" << programName
+                  << " --help'.\n";
         return exitUsage;
     }
     switch (parsed.outcome) {

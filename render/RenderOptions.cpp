@@ -4,9 +4,11 @@
 #include "surface/BmpReader.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -62,6 +64,7 @@ struct ToolOptions {
     QCommandLineOption percent;
     QCommandLineOption background;
     QCommandLineOption size;
+    QCommandLineOption format;
 };
 
 // Every default shown in the help, and given to the parser, is the one
@@ -98,8 +101,13 @@ ToolOptions buildParser(QCommandLineParser& parser) {
             QStringLiteral("The white page's size when there is no figure (default: %1).")
                 .arg(defaultSize),
             QStringLiteral("WxH"), defaultSize),
+        .format = QCommandLineOption({QStringLiteral("f"), QStringLiteral("format")},
+                                     QStringLiteral("png | bmp, for an OUTPUT such as /dev/stdout "
+                                                    "(default: OUTPUT's extension)."),
+                                     QStringLiteral("KIND")),
     };
-    parser.addOptions({options.model, options.percent, options.background, options.size});
+    parser.addOptions(
+        {options.model, options.percent, options.background, options.size, options.format});
     parser.addPositionalArgument(
         QStringLiteral("OUTPUT"),
         QStringLiteral("A .png or .bmp file; .bmp keeps the surface's own pixel format."));
@@ -124,14 +132,15 @@ QString onlyOutput(const QStringList& positional) {
     return positional.front();
 }
 
+// A name in any case, as the window's radio items do not ask for one.
 ExpiryModel parseModel(const QString& name) {
-    const std::string wanted = name.toStdString();
     for (const auto& [modelName, model] : modelNames) {
-        if (wanted == modelName) {
+        const QString known = QString::fromLatin1(modelName.data(), modelName.size());
+        if (name.compare(known, Qt::CaseInsensitive) == 0) {
             return model;
         }
     }
-    throw std::invalid_argument("unknown model '" + wanted + "' (" +
+    throw std::invalid_argument("unknown model '" + name.toStdString() + "' (" +
                                 joinedModelNames(", ", " or ") + ")");
 }
 
@@ -166,15 +175,34 @@ std::pair<std::int32_t, std::int32_t> parseSize(const QString& text) {
     return {width, height};
 }
 
-OutputFormat parseOutputFormat(const QString& output) {
-    if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+std::optional<OutputFormat> formatNamed(const QString& name) {
+    if (name.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0) {
         return OutputFormat::Png;
     }
-    if (output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+    if (name.compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0) {
         return OutputFormat::Bmp;
     }
-    throw std::invalid_argument("the output must be a .png or .bmp file, not '" +
-                                output.toStdString() + "'");
+    return std::nullopt;
+}
+
+// The format asked for, else the output's extension.
+OutputFormat parseOutputFormat(const QCommandLineParser& parser, const ToolOptions& tool,
+                               const QString& output) {
+    if (parser.isSet(tool.format)) {
+        const QString name = parser.value(tool.format);
+        const std::optional<OutputFormat> format = formatNamed(name);
+        if (!format) {
+            throw std::invalid_argument("the format must be png or bmp, not '" +
+                                        name.toStdString() + "'");
+        }
+        return *format;
+    }
+    const std::optional<OutputFormat> format = formatNamed(QFileInfo(output).suffix());
+    if (!format) {
+        throw std::invalid_argument("the output must be a .png or .bmp file, not '" +
+                                    output.toStdString() + "'");
+    }
+    return *format;
 }
 
 // Throws std::invalid_argument naming the first value that is wrong: the
@@ -187,8 +215,13 @@ RenderOptions readOptions(const QCommandLineParser& parser, const ToolOptions& t
     if (parser.isSet(tool.background)) {
         options.background = parser.value(tool.background).toStdString();
     }
+    // A figure brings its own size, which a page size given with it would
+    // silently lose.
+    if (parser.isSet(tool.background) && parser.isSet(tool.size)) {
+        throw std::invalid_argument("--size cannot be given with -b: the figure has its own size");
+    }
     std::tie(options.pageWidth, options.pageHeight) = parseSize(parser.value(tool.size));
-    options.format = parseOutputFormat(output);
+    options.format = parseOutputFormat(parser, tool, output);
     options.output = output.toStdString();
     return options;
 }
@@ -201,7 +234,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     ParsedCommandLine parsed;
     parsed.usage = parser.helpText().toStdString();
     if (!parser.parse(arguments)) {
-        throw UsageError(parser.errorText().toStdString(), parsed.usage);
+        throw UsageError(parser.errorText().toStdString());
     }
     parsed.outcome = requestedOutcome(parser, tool);
     if (parsed.outcome != ParseOutcome::Render) {
@@ -210,7 +243,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     try {
         parsed.options = readOptions(parser, tool);
     } catch (const std::invalid_argument& problem) {
-        throw UsageError(problem.what(), parsed.usage);
+        throw UsageError(problem.what());
     }
     return parsed;
 }

@@ -24,15 +24,10 @@ struct RenderOptions {
     OutputFormat format = OutputFormat::Png;
 };
 
-// Bad usage: what() says what is wrong, usage() is the help text to follow it.
+// Bad usage: what() says in one line what is wrong.
 class UsageError : public std::runtime_error {
   public:
-    UsageError(const std::string& problem, std::string usage)
-        : std::runtime_error(problem), usage_(std::move(usage)) {}
-    const std::string& usage() const { return usage_; }
-
-  private:
-    std::string usage_;
+    using std::runtime_error::runtime_error;
 };
 
 enum class ParseOutcome { Render, HelpShown, VersionShown };

@@ -2,29 +2,61 @@
 
 #include "render/PngWriter.h"
 #include "surface/BmpWriter.h"
+#include "surface/FileKind.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace ortalvin {
 
 namespace {
 
-// A write that fell short; the file's own error says why.
-struct WriteFailed {};
+// A write the system refused, with its reason.
+struct WriteFailed {
+    int reason;
+};
 
-void put(QSaveFile& file, const char* bytes, qsizetype size) {
-    if (file.write(bytes, size) != size) {
-        throw WriteFailed();
+// Writes through the file's descriptor rather than Qt's buffer, so that a
+// failure keeps the system's own reason, such as a full disk.
+void writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+#if defined(_WIN32)
+        const auto piece = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        const auto written = ::_write(descriptor, bytes.data(), piece);
+#else
+        const auto written = ::write(descriptor, bytes.data(), bytes.size());
+#endif
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            throw WriteFailed{errno};
+        }
+        // A write that takes nothing would be tried for ever.
+        if (written == 0) {
+            throw WriteFailed{ENOSPC};
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
 }
 
 // Both formats go out a row at a time, so a large surface is never held twice.
-void putSurface(QSaveFile& file, const Bitmap& surface, OutputFormat format) {
-    const ByteSink sink = [&file](std::span<const std::uint8_t> bytes) {
-        put(file, reinterpret_cast<const char*>(bytes.data()),
-            static_cast<qsizetype>(bytes.size()));
+void putSurface(int descriptor, const Bitmap& surface, OutputFormat format) {
+    const ByteSink sink = [descriptor](std::span<const std::uint8_t> bytes) {
+        writeAll(descriptor, bytes);
     };
     if (format == OutputFormat::Png) {
         writePng(surface, sink);
@@ -33,23 +65,60 @@ void putSurface(QSaveFile& file, const Bitmap& surface, OutputFormat format) {
     }
 }
 
+std::runtime_error cannotWrite(const std::filesystem::path& output, const std::string& reason) {
+    return std::runtime_error("cannot write " + output.string() + ": " + reason);
+}
+
+std::string systemReason(int reason) {
+    return std::generic_category().message(reason);
+}
+
+// A device or FIFO takes the bytes as they come, such as /dev/stdout.
+void writeInPlace(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
+    QFile file(QString::fromStdString(output.string()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw cannotWrite(output, file.errorString().toStdString());
+    }
+    try {
+        putSurface(file.handle(), surface, format);
+    } catch (const WriteFailed& failed) {
+        throw cannotWrite(output, systemReason(failed.reason));
+    }
+}
+
+// A file is replaced whole or not at all: the picture goes to a temporary
+// file that takes the name only once it is complete.
+void replaceWhole(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
+    QSaveFile file(QString::fromStdString(output.string()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw cannotWrite(output, file.errorString().toStdString());
+    }
+    try {
+        putSurface(file.handle(), surface, format);
+    } catch (const WriteFailed& failed) {
+        throw cannotWrite(output, systemReason(failed.reason));
+    }
+    if (!file.commit()) {
+        throw cannotWrite(output, file.errorString().toStdString());
+    }
+}
+
 } // namespace
 
 void writeSurface(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
-    QSaveFile file(QString::fromStdString(output.string()));
-    const auto failed = [&output](const QString& reason) {
-        return std::runtime_error("cannot write " + output.string() + ": " + reason.toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw failed(file.errorString());
-    }
-    try {
-        putSurface(file, surface, format);
-    } catch (const WriteFailed&) {
-        throw failed(file.errorString());
-    }
-    if (!file.commit()) {
-        throw failed(file.errorString());
+    switch (fileKindOf(output)) {
+    case FileKind::CharacterDevice:
+    case FileKind::Fifo:
+        writeInPlace(surface, output, format);
+        return;
+    case FileKind::Directory:
+    case FileKind::Other:
+        throw cannotWrite(output, "it is neither a regular file nor a character device or FIFO");
+    case FileKind::Missing:
+    case FileKind::Unreachable:
+    case FileKind::Regular:
+        replaceWhole(surface, output, format);
+        return;
     }
 }
 

@@ -12,17 +12,29 @@
 
 namespace ortalvin::bmp {
 
-inline constexpr std::uint32_t kFileHeaderSize = 14;
-inline constexpr std::uint32_t kCoreHeaderSize = 12;
-inline constexpr std::uint32_t kInfoHeaderSize = 40;
-inline constexpr std::uint32_t kOs2HeaderSize = 64;
+inline constexpr std::uint32_t fileHeaderSize = 14;
+// The info headers by their size, each the one before it with fields added.
+inline constexpr std::uint32_t coreHeaderSize = 12; // OS/2 1.x, 16-bit sides
+inline constexpr std::uint32_t infoHeaderSize = 40;
+inline constexpr std::uint32_t v2HeaderSize = 52;  // with the red, green and blue masks
+inline constexpr std::uint32_t v3HeaderSize = 56;  // and the alpha mask
+inline constexpr std::uint32_t os2HeaderSize = 64; // OS/2 2.x, no masks
+inline constexpr std::uint32_t v4HeaderSize = 108;
+inline constexpr std::uint32_t v5HeaderSize = 124;
+// The masks after a 40-byte header: red, green and blue, and alpha after them
+// for AlphaBitfields.
+inline constexpr std::uint32_t masksSize = 12;
+inline constexpr std::uint32_t alphaMaskSize = 4;
+// A colour table entry: blue, green, red and, past the core header, a byte unused.
+inline constexpr std::uint32_t coreTableEntrySize = 3;
+inline constexpr std::uint32_t tableEntrySize = 4;
 
 enum Compression : std::uint32_t {
-    kRgb = 0,
-    kRle8 = 1,
-    kRle4 = 2,
-    kBitfields = 3,
-    kAlphaBitfields = 6,
+    Rgb = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    Bitfields = 3,
+    AlphaBitfields = 6,
 };
 
 // Bytes one stored row takes, padded to a multiple of 4.

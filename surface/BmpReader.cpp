@@ -15,20 +15,16 @@ namespace ortalvin {
 
 namespace {
 
-// Headers, masks, a full colour table and 2^26 padded 32-bit pixels take a
-// little over 256 MiB; the rest leaves room for a gap before the pixel data.
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{300} << 20;
-
-constexpr const char* kNotValid = "Bitmap image is not valid";
-constexpr const char* kReadError = "Stream read error";
-constexpr const char* kTooLarge = "Bitmap image is too large";
+constexpr const char* notValid = "Bitmap image is not valid";
+constexpr const char* readError = "Stream read error";
+constexpr const char* tooLarge = "Bitmap image is too large";
 
 struct InfoHeader {
     std::uint32_t size = 0;
     std::int64_t width = 0;
     std::int64_t height = 0; // negative for rows stored top-down
     std::uint16_t bits = 0;
-    std::uint32_t compression = bmp::kRgb;
+    std::uint32_t compression = bmp::Rgb;
     std::optional<std::uint32_t> colorsUsed; // the core header has no such field
     std::optional<ChannelMasks> masks;       // held in the Windows headers of 52 bytes and more
 };
@@ -39,13 +35,13 @@ std::int64_t rowCount(const InfoHeader& header) {
 
 bool isKnownHeaderSize(std::uint32_t size) {
     switch (size) {
-    case 12:
-    case 40:
-    case 52:
-    case 56:
-    case 64:
-    case 108:
-    case 124:
+    case bmp::coreHeaderSize:
+    case bmp::infoHeaderSize:
+    case bmp::v2HeaderSize:
+    case bmp::v3HeaderSize:
+    case bmp::os2HeaderSize:
+    case bmp::v4HeaderSize:
+    case bmp::v5HeaderSize:
         return true;
     default:
         return false;
@@ -53,23 +49,25 @@ bool isKnownHeaderSize(std::uint32_t size) {
 }
 
 bool isBitfields(std::uint32_t compression) {
-    return compression == bmp::kBitfields || compression == bmp::kAlphaBitfields;
+    return compression == bmp::Bitfields || compression == bmp::AlphaBitfields;
 }
 
 bool isRle(std::uint32_t compression) {
-    return compression == bmp::kRle8 || compression == bmp::kRle4;
+    return compression == bmp::Rle8 || compression == bmp::Rle4;
 }
 
-// Returns the pixel data offset; the signature has been checked already.
+// Returns the pixel data offset, the file header's last field; the signature
+// has been checked already, and the file size and reserved fields before the
+// offset are not needed (the size is often wrong).
 std::uint32_t readFileHeader(ByteReader& reader) {
-    reader.skip(10); // signature, file size and reserved fields; the size is often wrong
+    reader.skip(bmp::fileHeaderSize - sizeof(std::uint32_t));
     return reader.u32();
 }
 
 // The OS/2 core header has unsigned 16-bit sides and no compression.
 InfoHeader coreHeader(ByteReader& fields) {
     InfoHeader header;
-    header.size = bmp::kCoreHeaderSize;
+    header.size = bmp::coreHeaderSize;
     header.width = fields.u16();
     header.height = fields.u16();
     fields.skip(2); // planes
@@ -83,15 +81,14 @@ InfoHeader infoHeader(ByteReader& fields, std::uint32_t size) {
     header.size = size;
     header.width = fields.i32();
     header.height = fields.i32();
-    // Planes, image size and resolution are not needed to read the pixels.
-    fields.skip(2);
+    fields.skip(2); // planes
     header.bits = fields.u16();
     header.compression = fields.u32();
-    fields.skip(12);
+    fields.skip(4 + 4 + 4); // image size and resolution, not needed to read the pixels
     header.colorsUsed = fields.u32();
     fields.skip(4); // important colours
     // The OS/2 two-part header holds no masks.
-    if (size > bmp::kInfoHeaderSize && size != bmp::kOs2HeaderSize) {
+    if (size > bmp::infoHeaderSize && size != bmp::os2HeaderSize) {
         const std::uint32_t red = fields.u32();
         const std::uint32_t green = fields.u32();
         const std::uint32_t blue = fields.u32();
@@ -103,26 +100,27 @@ InfoHeader infoHeader(ByteReader& fields, std::uint32_t size) {
 InfoHeader readInfoHeader(ByteReader& reader) {
     const std::uint32_t size = reader.u32();
     if (!isKnownHeaderSize(size)) {
-        throw Error(kNotValid);
+        throw Error(notValid);
     }
-    // The whole header must be there before any field of it is judged.
-    MemorySource headerBytes(reader.bytes(size - 4));
+    // The whole header, past the size just read, must be there before any
+    // field of it is judged.
+    MemorySource headerBytes(reader.bytes(size - sizeof size));
     ByteReader fields(headerBytes);
-    return size == bmp::kCoreHeaderSize ? coreHeader(fields) : infoHeader(fields, size);
+    return size == bmp::coreHeaderSize ? coreHeader(fields) : infoHeader(fields, size);
 }
 
 bool compressionFits(const InfoHeader& header) {
     switch (header.compression) {
-    case bmp::kRgb:
+    case bmp::Rgb:
         return true;
-    case bmp::kRle8:
+    case bmp::Rle8:
         return header.bits == 8;
-    case bmp::kRle4:
+    case bmp::Rle4:
         return header.bits == 4;
-    case bmp::kBitfields:
-    case bmp::kAlphaBitfields:
+    case bmp::Bitfields:
+    case bmp::AlphaBitfields:
         // In the OS/2 two-part header code 3 means Huffman coding and 6 means nothing.
-        return header.size != bmp::kOs2HeaderSize && (header.bits == 16 || header.bits == 32);
+        return header.size != bmp::os2HeaderSize && (header.bits == 16 || header.bits == 32);
     default:
         return false; // JPEG, PNG, OS/2 RLE24 and unknown codings
     }
@@ -130,36 +128,36 @@ bool compressionFits(const InfoHeader& header) {
 
 void checkValid(const InfoHeader& header) {
     if (header.width <= 0) {
-        throw Error(kNotValid);
+        throw Error(notValid);
     }
     if (header.height == 0) {
-        throw Error(kNotValid);
+        throw Error(notValid);
     }
     if (header.height == std::numeric_limits<std::int32_t>::min()) {
-        throw Error(kNotValid);
+        throw Error(notValid);
     }
     if (header.bits != 1 && header.bits != 4 && header.bits != 8 && header.bits != 16 &&
         header.bits != 24 && header.bits != 32) {
-        throw Error(kNotValid);
+        throw Error(notValid);
     }
     if (!compressionFits(header)) {
-        throw Error(kNotValid);
+        throw Error(notValid);
     }
     if (isRle(header.compression) && header.height < 0) {
-        throw Error(kNotValid);
+        throw Error(notValid);
     }
 }
 
 void checkSize(const InfoHeader& header) {
     const std::int64_t rows = rowCount(header);
     if (header.width > maxBitmapSide) {
-        throw Error(kTooLarge);
+        throw Error(tooLarge);
     }
     if (rows > maxBitmapSide) {
-        throw Error(kTooLarge);
+        throw Error(tooLarge);
     }
     if (header.width * rows > maxBitmapPixels) {
-        throw Error(kTooLarge);
+        throw Error(tooLarge);
     }
 }
 
@@ -180,19 +178,28 @@ PixelFormat formatOf(std::uint16_t bits) {
     }
 }
 
-ChannelMasks readMasks(ByteReader& reader, const InfoHeader& header, PixelFormat format) {
+ChannelMasks readMasks(ByteReader& reader, const InfoHeader& header, PixelFormat format,
+                       std::uint32_t pixelOffset) {
     if (!isBitfields(header.compression)) {
         return defaultMasks(format);
     }
     if (header.masks) {
         return *header.masks;
     }
-    // After a 40-byte header the masks follow it, with alpha for ALPHABITFIELDS.
+    // After a 40-byte header the masks follow it, with alpha for
+    // AlphaBitfields. Pixel data that starts among them leaves no room for
+    // them: the file has no masks.
+    const std::uint64_t masksEnd =
+        reader.position() + bmp::masksSize +
+        (header.compression == bmp::AlphaBitfields ? bmp::alphaMaskSize : 0);
+    if (pixelOffset >= reader.position() && pixelOffset < masksEnd) {
+        throw Error(notValid);
+    }
     const std::uint32_t red = reader.u32();
     const std::uint32_t green = reader.u32();
     const std::uint32_t blue = reader.u32();
-    if (header.compression == bmp::kAlphaBitfields) {
-        reader.skip(4);
+    if (header.compression == bmp::AlphaBitfields) {
+        reader.skip(bmp::alphaMaskSize);
     }
     return {red, green, blue};
 }
@@ -226,7 +233,8 @@ std::vector<Color> readEntries(ByteReader& reader, std::size_t count, std::size_
 std::vector<Color> readColorTable(ByteReader& reader, const InfoHeader& header, PixelFormat format,
                                   std::uint32_t pixelOffset) {
     const std::uint64_t tableStart = reader.position();
-    const std::size_t entrySize = header.size == bmp::kCoreHeaderSize ? 3 : 4;
+    const std::size_t entrySize =
+        header.size == bmp::coreHeaderSize ? bmp::coreTableEntrySize : bmp::tableEntrySize;
     const std::uint64_t fileEntries = tableEntriesInFile(header);
     // Direct-colour pictures keep no table.
     const std::size_t kept =
@@ -296,7 +304,7 @@ class RleDecoder {
 
     void decode() {
         try {
-            while (row_ < bitmap_.height() && step()) {
+            while (!finished() && step()) {
             }
         } catch (const EndOfData&) {
             // Data that ends before its end marker leaves the rest at index 0.
@@ -304,8 +312,36 @@ class RleDecoder {
     }
 
   private:
+    // Past the top row, or past the end of the top row, nothing can be drawn
+    // any more: whatever data follows is not read.
+    bool finished() const {
+        return row_ >= bitmap_.height() || (row_ == bitmap_.height() - 1 && x_ >= bitmap_.width());
+    }
+
+    // Pixels of a run that the row has room for; the rest are not drawn.
+    int drawnOf(int pixels) const {
+        return static_cast<int>(std::min<std::int64_t>(pixels, bitmap_.width() - x_));
+    }
+
+    // While the row is full, repeated runs draw nothing: they are passed over
+    // straight from the reader's window, up to the next escape code.
+    void passOverUndrawnRuns() {
+        while (x_ >= bitmap_.width()) {
+            const std::span<const std::uint8_t> ahead = reader_.ahead();
+            std::size_t skipped = 0;
+            while (skipped + 1 < ahead.size() && ahead[skipped] != 0) {
+                skipped += 2;
+            }
+            reader_.skip(skipped);
+            if (ahead.empty() || skipped != ahead.size()) {
+                return;
+            }
+        }
+    }
+
     // One pair of codes and what follows them; false at the end of the picture.
     bool step() {
+        passOverUndrawnRuns();
         const std::uint8_t count = reader_.u8();
         const std::uint8_t value = reader_.u8();
         if (count > 0) {
@@ -329,7 +365,8 @@ class RleDecoder {
 
     // `count` pixels from the indices of one byte, repeated.
     void repeatedRun(int count, std::uint8_t value) {
-        for (int i = 0; i < count; ++i) {
+        const int drawn = drawnOf(count);
+        for (int i = 0; i < drawn; ++i) {
             put(bmp::unpackIndex(value, bits_, static_cast<std::size_t>(i) % perByte_));
         }
     }
@@ -347,26 +384,25 @@ class RleDecoder {
         row_ += up;
     }
 
-    // `pixels` indices as stored, padded to 16 bits.
+    // `pixels` indices as stored, padded to 16 bits; the bytes of those the
+    // row has no room for are skipped unread.
     void absoluteRun(int pixels) {
+        const int drawn = drawnOf(pixels);
         std::uint8_t byte = 0;
-        for (int i = 0; i < pixels; ++i) {
+        for (int i = 0; i < drawn; ++i) {
             const std::size_t slot = static_cast<std::size_t>(i) % perByte_;
             if (slot == 0) {
                 byte = reader_.u8();
             }
             put(bmp::unpackIndex(byte, bits_, slot));
         }
-        if (bmp::rowPixelBytes(static_cast<std::uint64_t>(pixels), bits_) % 2 != 0) {
-            reader_.skip(1);
-        }
+        const std::uint64_t stored = bmp::rowPixelBytes(static_cast<std::uint64_t>(pixels), bits_);
+        const std::uint64_t read = bmp::rowPixelBytes(static_cast<std::uint64_t>(drawn), bits_);
+        reader_.skip(stored - read + stored % 2);
     }
 
-    // Sets the next pixel of the row; past the row's end nothing is drawn.
+    // Sets the next pixel of the row, which has room for it.
     void put(std::uint32_t index) {
-        if (x_ >= bitmap_.width()) {
-            return;
-        }
         const auto y = static_cast<std::int32_t>(bitmap_.height() - 1 - row_);
         bitmap_.setRawPixel(static_cast<std::int32_t>(x_), y, index);
         ++x_;
@@ -386,7 +422,7 @@ Bitmap parse(ByteReader& reader) {
     checkValid(header);
     checkSize(header);
     const PixelFormat format = formatOf(header.bits);
-    const ChannelMasks masks = readMasks(reader, header, format);
+    const ChannelMasks masks = readMasks(reader, header, format, pixelOffset);
     std::vector<Color> table = readColorTable(reader, header, format, pixelOffset);
     if (isRle(header.compression)) {
         Bitmap bitmap = blankPicture(header, format, masks, std::move(table));
@@ -409,16 +445,16 @@ Bitmap readFrom(ByteSource& source) {
     ByteReader reader(source);
     try {
         if (reader.size() < 2) {
-            throw Error(kNotValid);
+            throw Error(notValid);
         }
         const std::span<const std::uint8_t> signature = reader.bytes(2);
         if (signature[0] != 'B' || signature[1] != 'M') {
-            throw Error(kNotValid);
+            throw Error(notValid);
         }
         reader.seek(0);
         return parse(reader);
     } catch (const EndOfData&) {
-        throw Error(kReadError);
+        throw Error(readError);
     }
 }
 
@@ -430,14 +466,8 @@ Bitmap readBmp(std::span<const std::uint8_t> bytes) {
 }
 
 Bitmap loadBmpFile(const std::filesystem::path& path) {
-    FileSource file(path, kMaxFileBytes);
+    FileSource file(path);
     return readFrom(file);
-}
-
-Error cannotOpenFile(const std::filesystem::path& path) {
-    // The name as given, in UTF-8 where the system keeps names otherwise.
-    const std::u8string name = path.u8string();
-    return Error("Cannot open file " + std::string(name.begin(), name.end()));
 }
 
 } // namespace ortalvin

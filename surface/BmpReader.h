@@ -21,13 +21,9 @@ inline constexpr std::int64_t maxBitmapPixels = std::int64_t{1} << 26;
 Bitmap readBmp(std::span<const std::uint8_t> bytes);
 
 // Reads the file as readBmp reads its bytes, the pixel rows a row at a time,
-// so the file is never held whole; bytes past 300 MiB (more than the largest
-// figure takes) count as missing. A file that is missing, is not a regular
-// file or cannot be opened for reading throws "Cannot open file " + the name
-// as given.
+// so the file is never held whole, and a gap before the pixel data is passed
+// over unread. A file that is missing, is not a regular file or cannot be
+// opened for reading throws cannotOpenFile (surface/Error.h).
 Bitmap loadBmpFile(const std::filesystem::path& path);
-
-// The error loadBmpFile throws for a file it cannot open or read.
-Error cannotOpenFile(const std::filesystem::path& path);
 
 } // namespace ortalvin

@@ -11,9 +11,6 @@ namespace ortalvin {
 
 namespace {
 
-constexpr std::uint32_t kMasksSize = 12;
-constexpr std::uint32_t kTableEntrySize = 4;
-
 // The file's sizes and offsets, all worked out before a byte is written.
 struct FileLayout {
     int bits = 0;
@@ -35,8 +32,9 @@ FileLayout layoutOf(const Bitmap& bitmap) {
     layout.tableSize =
         std::min(bitmap.colorTable().size(), static_cast<std::size_t>(colorTableCapacity(format)));
     layout.rowStride = bmp::rowStride(static_cast<std::uint64_t>(bitmap.width()), layout.bits);
-    layout.pixelOffset = bmp::kFileHeaderSize + bmp::kInfoHeaderSize +
-                         (layout.ownMasks ? kMasksSize : 0) + layout.tableSize * kTableEntrySize;
+    layout.pixelOffset = bmp::fileHeaderSize + bmp::infoHeaderSize +
+                         (layout.ownMasks ? bmp::masksSize : 0) +
+                         layout.tableSize * bmp::tableEntrySize;
 
     const std::uint64_t height = static_cast<std::uint64_t>(bitmap.height());
     // Every size field of the file is 32 bits wide.
@@ -68,12 +66,12 @@ void putFileHeader(std::vector<std::uint8_t>& out, const FileLayout& layout) {
 }
 
 void putInfoHeader(std::vector<std::uint8_t>& out, const Bitmap& bitmap, const FileLayout& layout) {
-    putU32(out, bmp::kInfoHeaderSize);
+    putU32(out, bmp::infoHeaderSize);
     putU32(out, static_cast<std::uint32_t>(bitmap.width()));
     putU32(out, static_cast<std::uint32_t>(bitmap.height())); // positive: rows bottom-up
     putU16(out, 1);                                           // planes
     putU16(out, static_cast<std::uint32_t>(layout.bits));
-    putU32(out, layout.ownMasks ? bmp::kBitfields : bmp::kRgb);
+    putU32(out, layout.ownMasks ? bmp::Bitfields : bmp::Rgb);
     putU32(out, static_cast<std::uint32_t>(layout.imageSize));
     putU32(out, 0); // horizontal resolution: the bitmap carries none
     putU32(out, 0); // vertical resolution
@@ -119,6 +117,11 @@ void putRows(const Bitmap& bitmap, const FileLayout& layout, const ByteSink& sin
     for (std::int32_t row = bitmap.height() - 1; row >= 0; --row) {
         if (layout.bits >= 8) {
             const std::span<const std::uint8_t> kept = bitmap.storedRow(row);
+            // A row that needs no padding goes out straight from the bitmap.
+            if (kept.size() == stored.size()) {
+                sink(kept);
+                continue;
+            }
             std::copy(kept.begin(), kept.end(), stored.begin());
         } else {
             bitmap.readRow(row, raw);

@@ -2,6 +2,7 @@
 
 #include "surface/ByteSource.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -43,19 +44,24 @@ class ByteReader {
     // A small run of bytes, valid until the next read.
     std::span<const std::uint8_t> bytes(std::size_t count) {
         require(count);
-        if (position_ < windowStart_ || position_ - windowStart_ + count > window_.size()) {
-            window_ = source_.window(position_, count);
-            windowStart_ = position_;
-            // A file that shrank since it was opened.
-            if (window_.size() < count) {
-                window_ = {};
-                throw EndOfData();
-            }
-        }
+        fillWindow(count);
         const std::span<const std::uint8_t> taken =
             window_.subspan(static_cast<std::size_t>(position_ - windowStart_), count);
         position_ += count;
         return taken;
+    }
+
+    // The bytes from the current position to the end of the window that
+    // holds it, at least one while any remain; for scanning many small codes
+    // without a call for each. Valid until the next read.
+    std::span<const std::uint8_t> ahead() {
+        if (remaining() == 0) {
+            return {};
+        }
+        fillWindow(1);
+        const auto start = static_cast<std::size_t>(position_ - windowStart_);
+        const std::uint64_t inWindow = window_.size() - start;
+        return window_.subspan(start, static_cast<std::size_t>(std::min(inWindow, remaining())));
     }
 
     // Fills `out` from the current position.
@@ -83,6 +89,21 @@ class ByteReader {
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
 
   private:
+    // Makes the window hold `count` bytes from the current position, which
+    // the source has.
+    void fillWindow(std::size_t count) {
+        if (position_ >= windowStart_ && position_ - windowStart_ + count <= window_.size()) {
+            return;
+        }
+        window_ = source_.window(position_, count);
+        windowStart_ = position_;
+        // A file that shrank since it was opened.
+        if (window_.size() < count) {
+            window_ = {};
+            throw EndOfData();
+        }
+    }
+
     void require(std::uint64_t count) const {
         if (count > remaining()) {
             throw EndOfData();

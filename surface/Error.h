@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -10,5 +11,13 @@ class Error : public std::runtime_error {
   public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
+
+// The error for a figure that is missing, is not a regular file or cannot be
+// opened or read: "Cannot open file " and the name as given, in UTF-8 where
+// the system keeps names otherwise.
+inline Error cannotOpenFile(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return Error("Cannot open file " + std::string(name.begin(), name.end()));
+}
 
 } // namespace ortalvin

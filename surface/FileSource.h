@@ -8,20 +8,20 @@
 
 namespace ortalvin {
 
-// A regular file read a piece at a time, seen as at most `limit` bytes long:
-// bytes past the limit belong to no figure this program can show.
+// A regular file read a piece at a time, so that a large one is never held
+// whole.
 class FileSource final : public ByteSource {
   public:
     // Throws cannotOpenFile for a name that is missing, names no regular file
     // or cannot be opened for reading.
-    FileSource(const std::filesystem::path& path, std::uint64_t limit);
+    explicit FileSource(const std::filesystem::path& path);
 
     std::uint64_t size() const override { return size_; }
     std::span<const std::uint8_t> window(std::uint64_t offset, std::size_t minimum) override;
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
   private:
-    bool readFromFile(std::uint64_t offset, std::span<std::uint8_t> out);
+    std::uint64_t readFromFile(std::uint64_t offset, std::span<std::uint8_t> out);
 
     std::ifstream file_;
     std::uint64_t size_ = 0;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <span>
 #include <utility>
 
@@ -13,14 +11,15 @@ namespace ortalvin {
 
 // A run of bytes that starts at zero without being written: a large block
 // comes straight from the system as untouched zero pages, so a picture about
-// to be overwritten row by row is not first cleared by hand.
+// to be overwritten row by row is not first cleared by hand. Where the system
+// offers huge pages, a large block asks for them, so that filling it takes
+// one page fault per 2 MiB instead of one per 4 KiB.
 class ZeroedBytes {
   public:
     ZeroedBytes() = default;
-    explicit ZeroedBytes(std::size_t size) : bytes_(allocate(size, true)), size_(size) {}
+    explicit ZeroedBytes(std::size_t size) : bytes_(allocate(size)), size_(size) {}
 
-    ZeroedBytes(const ZeroedBytes& other)
-        : bytes_(allocate(other.size_, false)), size_(other.size_) {
+    ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes(other.size_) {
         std::copy_n(other.data(), size_, data());
     }
     ZeroedBytes& operator=(const ZeroedBytes& other) {
@@ -52,21 +51,16 @@ class ZeroedBytes {
     }
 
   private:
-    struct Free {
-        void operator()(std::uint8_t* bytes) const noexcept { std::free(bytes); }
+    // How a block goes back: mapped blocks by their mapped length, the rest
+    // to the C heap.
+    struct Release {
+        std::size_t mapped; // 0 for the C heap
+        void operator()(std::uint8_t* bytes) const noexcept;
     };
-    using Owned = std::unique_ptr<std::uint8_t[], Free>;
+    using Owned = std::unique_ptr<std::uint8_t[], Release>;
 
-    static Owned allocate(std::size_t size, bool zeroed) {
-        if (size == 0) {
-            return nullptr;
-        }
-        void* memory = zeroed ? std::calloc(size, 1) : std::malloc(size);
-        if (memory == nullptr) {
-            throw std::bad_alloc();
-        }
-        return Owned(static_cast<std::uint8_t*>(memory));
-    }
+    // Throws std::bad_alloc when the system has no room.
+    static Owned allocate(std::size_t size);
 
     Owned bytes_;
     std::size_t size_ = 0;

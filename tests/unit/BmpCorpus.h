@@ -12,9 +12,9 @@
 
 namespace ortalvin::test {
 
-inline const std::string kNotValid = "Bitmap image is not valid";
-inline const std::string kReadError = "Stream read error";
-inline const std::string kTooLarge = "Bitmap image is too large";
+inline const std::string notValid = "Bitmap image is not valid";
+inline const std::string readError = "Stream read error";
+inline const std::string tooLarge = "Bitmap image is too large";
 
 // The public BMP corpus: g/ good, q/ questionable, b/ bad and x/ foreign files,
 // and html/ with the reference pictures.

@@ -19,7 +19,7 @@
 namespace ortalvin::test {
 namespace {
 
-const std::filesystem::path kMalformed = ORTALVIN_MALFORMED_DIR;
+const std::filesystem::path malformedFolder = ORTALVIN_MALFORMED_DIR;
 
 std::string hex(std::uint32_t value) {
     char text[11];
@@ -61,7 +61,7 @@ TEST(BmpCorpus, HasOneRowForEveryFile) {
 }
 
 TEST(BmpCorpus, HasOneRowForEveryMalformedFile) {
-    EXPECT_EQ(listedPaths(malformedFiles()), fileNamesIn(kMalformed));
+    EXPECT_EQ(listedPaths(malformedFiles()), fileNamesIn(malformedFolder));
 }
 
 class BmpCorpusFile : public testing::TestWithParam<CorpusFile> {};
@@ -83,7 +83,7 @@ class MalformedFile : public testing::TestWithParam<CorpusFile> {};
 // plot's margins, or have a one-entry colour table.
 TEST_P(MalformedFile, GivesItsOutcomeAndTakesAPlot) {
     const CorpusFile& file = GetParam();
-    const std::vector<std::uint8_t> bytes = readBytes(kMalformed / file.path);
+    const std::vector<std::uint8_t> bytes = readBytes(malformedFolder / file.path);
     ASSERT_FALSE(bytes.empty());
     expectOutcome(bytes, file);
     if (!file.message.empty()) {

@@ -248,6 +248,9 @@ TEST(BmpReader, ToleratesUntrustedFieldsAndShortTables) {
          BmpFixture{.height = 2, .colorsUsed = 3, .table = grays(3), .pixels = {1, 0, 0, 0, 2}}
              .bytes(),
          indexed8({{2}, {1}}, grays(3))},
+        {"an offset right at the colour table's start leaves the whole table black",
+         BmpFixture{.colorsUsed = 2, .pixels = {1, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0}}.bytes(),
+         indexed8({{1}}, {clBlack, clBlack})},
         {"an index past the table is kept as it is",
          BmpFixture{.colorsUsed = 2, .table = grays(2), .pixels = {200, 0, 0, 0}}.bytes(),
          indexed8({{200}}, grays(2))},
@@ -340,64 +343,81 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
     Bytes otherSignature = good;
     otherSignature[1] = 'A';
     const std::vector<BadCase> cases = {
-        {"one byte", {'B'}, kNotValid},
-        {"a signature other than BM", otherSignature, kNotValid},
-        {"the signature alone", {'B', 'M'}, kReadError},
-        {"the file header alone", truncated(good, 14), kReadError},
-        {"a file that ends inside the info header", truncated(good, 40), kReadError},
+        {"one byte", {'B'}, notValid},
+        {"a signature other than BM", otherSignature, notValid},
+        {"the signature alone", {'B', 'M'}, readError},
+        {"the file header alone", truncated(good, 14), readError},
+        {"a file that ends inside the info header", truncated(good, 40), readError},
         {"a header size of 66", BmpFixture{.headerSize = 66, .pixels = {0, 0, 0, 0}}.bytes(),
-         kNotValid},
+         notValid},
         {"a header size of 16", BmpFixture{.headerSize = 16, .pixels = {0, 0, 0, 0}}.bytes(),
-         kNotValid},
-        {"zero width", BmpFixture{.width = 0}.bytes(), kNotValid},
-        {"negative width", BmpFixture{.width = -3}.bytes(), kNotValid},
-        {"zero height", BmpFixture{.height = 0}.bytes(), kNotValid},
-        {"the lowest height", BmpFixture{.height = INT32_MIN}.bytes(), kNotValid},
+         notValid},
+        {"zero width", BmpFixture{.width = 0}.bytes(), notValid},
+        {"negative width", BmpFixture{.width = -3}.bytes(), notValid},
+        {"zero height", BmpFixture{.height = 0}.bytes(), notValid},
+        {"the lowest height", BmpFixture{.height = INT32_MIN}.bytes(), notValid},
         {"zero width in the core header", BmpFixture{.headerSize = 12, .width = 0}.bytes(),
-         kNotValid},
-        {"0 bits per pixel", BmpFixture{.bits = 0}.bytes(), kNotValid},
-        {"2 bits per pixel", BmpFixture{.bits = 2}.bytes(), kNotValid},
-        {"64 bits per pixel", BmpFixture{.bits = 64}.bytes(), kNotValid},
-        {"RLE8 with 4 bits", BmpFixture{.bits = 4, .compression = 1}.bytes(), kNotValid},
-        {"RLE4 with 8 bits", BmpFixture{.bits = 8, .compression = 2}.bytes(), kNotValid},
-        {"bitfields with 8 bits", BmpFixture{.bits = 8, .compression = 3}.bytes(), kNotValid},
-        {"bitfields with 24 bits", BmpFixture{.bits = 24, .compression = 3}.bytes(), kNotValid},
-        {"ALPHABITFIELDS with 24 bits", BmpFixture{.bits = 24, .compression = 6}.bytes(),
-         kNotValid},
-        {"JPEG data", BmpFixture{.bits = 24, .compression = 4}.bytes(), kNotValid},
-        {"PNG data", BmpFixture{.bits = 24, .compression = 5}.bytes(), kNotValid},
-        {"an unknown compression", BmpFixture{.bits = 24, .compression = 7}.bytes(), kNotValid},
+         notValid},
+        {"0 bits per pixel", BmpFixture{.bits = 0}.bytes(), notValid},
+        {"2 bits per pixel", BmpFixture{.bits = 2}.bytes(), notValid},
+        {"64 bits per pixel", BmpFixture{.bits = 64}.bytes(), notValid},
+        {"RLE8 with 4 bits", BmpFixture{.bits = 4, .compression = 1}.bytes(), notValid},
+        {"RLE4 with 8 bits", BmpFixture{.bits = 8, .compression = 2}.bytes(), notValid},
+        {"bitfields with 8 bits", BmpFixture{.bits = 8, .compression = 3}.bytes(), notValid},
+        {"bitfields with 24 bits", BmpFixture{.bits = 24, .compression = 3}.bytes(), notValid},
+        {"ALPHABITFIELDS with 24 bits", BmpFixture{.bits = 24, .compression = 6}.bytes(), notValid},
+        {"JPEG data", BmpFixture{.bits = 24, .compression = 4}.bytes(), notValid},
+        {"PNG data", BmpFixture{.bits = 24, .compression = 5}.bytes(), notValid},
+        {"an unknown compression", BmpFixture{.bits = 24, .compression = 7}.bytes(), notValid},
         {"OS/2 Huffman coding, code 3 in the two-part header",
-         BmpFixture{.headerSize = 64, .bits = 16, .compression = 3}.bytes(), kNotValid},
-        {"RLE with rows top-down", BmpFixture{.height = -1, .compression = 1}.bytes(), kNotValid},
-        {"a width over 32767", BmpFixture{.width = 32768}.bytes(), kTooLarge},
-        {"a height over 32767", BmpFixture{.height = 32768}.bytes(), kTooLarge},
-        {"a top-down height over 32767", BmpFixture{.height = -32768}.bytes(), kTooLarge},
+         BmpFixture{.headerSize = 64, .bits = 16, .compression = 3}.bytes(), notValid},
+        {"RLE with rows top-down", BmpFixture{.height = -1, .compression = 1}.bytes(), notValid},
+        {"a width over 32767", BmpFixture{.width = 32768}.bytes(), tooLarge},
+        {"a height over 32767", BmpFixture{.height = 32768}.bytes(), tooLarge},
+        {"a top-down height over 32767", BmpFixture{.height = -32768}.bytes(), tooLarge},
         {"a side over 32767 in the core header",
-         BmpFixture{.headerSize = 12, .width = 32768}.bytes(), kTooLarge},
-        {"more than 2^26 pixels", BmpFixture{.width = 16384, .height = 4097}.bytes(), kTooLarge},
+         BmpFixture{.headerSize = 12, .width = 32768}.bytes(), tooLarge},
+        {"more than 2^26 pixels", BmpFixture{.width = 16384, .height = 4097}.bytes(), tooLarge},
         {"2^26 pixels pass the size check and then lack their data",
-         BmpFixture{.width = 16384, .height = 4096, .bits = 24}.bytes(), kReadError},
+         BmpFixture{.width = 16384, .height = 4096, .bits = 24}.bytes(), readError},
         {"not valid is judged before too large", BmpFixture{.width = 0, .height = 40000}.bytes(),
-         kNotValid},
+         notValid},
         {"too large is judged before a missing table",
-         truncated(BmpFixture{.width = 40000, .bits = 1}.bytes(), 54), kTooLarge},
+         truncated(BmpFixture{.width = 40000, .bits = 1}.bytes(), 54), tooLarge},
         {"bitfields masks cut by the end of the file",
          truncated(
              BmpFixture{.bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}}.bytes(),
              60),
-         kReadError},
+         readError},
         {"a colour table cut by the end of the file",
          truncated(BmpFixture{.colorsUsed = 2, .table = grays(2), .pixelOffset = 0}.bytes(), 58),
-         kReadError},
+         readError},
         {"a skipped table that runs past the end of the file",
          BmpFixture{.bits = 24, .colorsUsed = 1000, .pixelOffset = 0, .pixels = {1, 2, 3, 0}}
              .bytes(),
-         kReadError},
+         readError},
+        {"16-bit bitfields after a 40-byte header, the pixels where the masks belong",
+         BmpFixture{.width = 2, .height = 2, .bits = 16, .compression = 3, .pixels = Bytes(8, 0x1F)}
+             .bytes(),
+         notValid},
+        {"no room for the masks is judged before the end of the file",
+         truncated(
+             BmpFixture{
+                 .width = 2, .height = 2, .bits = 16, .compression = 3, .pixels = Bytes(8, 0x1F)}
+                 .bytes(),
+             56),
+         notValid},
+        {"AlphaBitfields whose pixels start at its alpha mask",
+         BmpFixture{.bits = 32,
+                    .compression = 6,
+                    .masks = {0xFF0000, 0xFF00, 0xFF},
+                    .pixels = {1, 2, 3, 4, 5, 6, 7, 8}}
+             .bytes(),
+         notValid},
         {"pixel data that ends early",
          BmpFixture{.height = 2, .colorsUsed = 2, .table = grays(2), .pixels = {1, 0, 0, 0}}
              .bytes(),
-         kReadError},
+         readError},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.description);
@@ -458,7 +478,7 @@ TEST(BmpReader, RefusesFiguresTooLargeFromTheHeaderAlone) {
                                       .bits = c.bits,
                                       .compression = c.bits == 4 ? 2u : 0u}
                                .bytes();
-        EXPECT_EQ(messageOf(truncated(file, 54)), kTooLarge);
+        EXPECT_EQ(messageOf(truncated(file, 54)), tooLarge);
     }
 }
 
@@ -485,7 +505,7 @@ TEST_F(LoadBmpFile, ReadsTheFileAndParsesIt) {
 TEST_F(LoadBmpFile, PassesOnTheParsersMessage) {
     const std::filesystem::path path = folder_.path() / "text.bmp";
     std::ofstream(path) << "not a picture";
-    EXPECT_EQ(loadMessage(path), kNotValid);
+    EXPECT_EQ(loadMessage(path), notValid);
 }
 
 TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {

@@ -17,13 +17,13 @@ using test::corpus;
 using test::CorpusFile;
 using test::corpusTestName;
 
-const std::filesystem::path kSuite = test::bmpSuite();
+const std::filesystem::path suite = test::bmpSuite();
 
 // Every pixel against the reference picture, each channel within `tolerance`
 // levels. Pixels the reference leaves fully transparent have no colour to match.
 testing::AssertionResult matchesReference(const Bitmap& bitmap, const std::string& png,
                                           int tolerance) {
-    const QImage loaded(QString::fromStdString((kSuite / "html" / png).string()));
+    const QImage loaded(QString::fromStdString((suite / "html" / png).string()));
     if (loaded.isNull()) {
         return testing::AssertionFailure() << "cannot read " << png;
     }
@@ -68,7 +68,7 @@ class BmpReferencePicture : public testing::TestWithParam<CorpusFile> {};
 
 TEST_P(BmpReferencePicture, MatchesTheLoadedFile) {
     const CorpusFile& file = GetParam();
-    const Bitmap bitmap = readBmp(test::readBytes(kSuite / file.path));
+    const Bitmap bitmap = readBmp(test::readBytes(suite / file.path));
     EXPECT_TRUE(matchesReference(bitmap, file.reference, file.tolerance));
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <span>
@@ -151,7 +153,7 @@ TEST_P(LoadLargeFile, ReadsAsBytesDo) {
                      static_cast<std::uint8_t>(GetParam().width - 1)}));
     // Past any padding, into the last pixel.
     const Span cut = Span(bytes).first(bytes.size() - 4);
-    EXPECT_EQ(fromFile("cut.bmp", cut).message, kReadError);
+    EXPECT_EQ(fromFile("cut.bmp", cut).message, readError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadLargeFile,
@@ -161,6 +163,158 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LoadLargeFile,
                          [](const testing::TestParamInfo<LargeCase>& info) {
                              return info.param.name;
                          });
+
+// Pieces of a file at their offsets, everything between them left a hole, so
+// that a file of hundreds of MiB takes a few blocks on disk.
+struct Piece {
+    std::uint64_t offset;
+    Bytes bytes;
+};
+
+void writeSparse(const std::filesystem::path& file, const std::vector<Piece>& pieces,
+                 std::uint64_t size) {
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (const Piece& piece : pieces) {
+            out.seekp(static_cast<std::streamoff>(piece.offset));
+            out.write(reinterpret_cast<const char*>(piece.bytes.data()),
+                      static_cast<std::streamsize>(piece.bytes.size()));
+        }
+        ASSERT_TRUE(out.good()) << "cannot write " << file;
+    }
+    std::filesystem::resize_file(file, size);
+}
+
+// The headers of a figure whose pixel data starts at `pixelOffset`.
+Bytes headersOnly(BmpFixture fixture, std::uint32_t pixelOffset) {
+    fixture.pixelOffset = pixelOffset;
+    fixture.pixels = {};
+    return fixture.bytes();
+}
+
+struct FileCase {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> write;
+    std::string message; // empty when the figure loads
+    std::function<void(const Bitmap&)> check;
+};
+
+class LoadFigureFile : public testing::TestWithParam<FileCase> {
+  protected:
+    TemporaryDirectory folder_;
+};
+
+TEST_P(LoadFigureFile, GivesThePictureTheFileHoldsOrTheMessageThatFits) {
+    const std::filesystem::path file = "figure.bmp";
+    GetParam().write(file);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    const Outcome outcome = outcomeOf([&file] { return loadBmpFile(file); });
+    EXPECT_EQ(outcome.message, GetParam().message);
+    if (outcome.picture) {
+        GetParam().check(*outcome.picture);
+    }
+}
+
+// 2 x 2 red pixels far past the first 300 MiB of the file, where the pixel
+// data offset says they are.
+void redFarIntoTheFile(const std::filesystem::path& file) {
+    constexpr std::uint32_t offset = 0x14000000;
+    const BmpFixture figure{.width = 2, .height = 2, .bits = 24};
+    const Bytes red = {0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    writeSparse(file, {{0, headersOnly(figure, offset)}, {offset, red}}, offset + red.size());
+}
+
+// The largest picture, 8192 x 8192 at 32 bits, after a gap of 60 MiB; its
+// first and last stored pixels are marked.
+constexpr std::uint64_t gapBeforeTheLargest = std::uint64_t{60} << 20;
+
+void largestAfterAGap(const std::filesystem::path& file) {
+    const BmpFixture figure{.width = 8192, .height = 8192, .bits = 32};
+    const std::uint64_t offset = 54 + gapBeforeTheLargest;
+    const std::uint64_t pixelBytes = std::uint64_t{8192} * 8192 * 4;
+    writeSparse(file,
+                {{0, headersOnly(figure, static_cast<std::uint32_t>(offset))},
+                 {offset, {0x33, 0x22, 0x11, 0}},
+                 {offset + pixelBytes - 4, {0x66, 0x55, 0x44, 0}}},
+                offset + pixelBytes);
+}
+
+// A 1 x `height` RLE8 picture: index 5 in the bottom row, then 150 million
+// runs of 255 pixels past the end of that row, then index 3 in the row above
+// when there is one.
+void runsThatDrawNothing(const std::filesystem::path& file, std::int32_t height) {
+    constexpr std::uint64_t runs = 150'000'000;
+    const BmpFixture figure{.height = height,
+                            .compression = 1,
+                            .colorsUsed = 6,
+                            .table = std::vector<Color>(6, Color{1, 2, 3})};
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const Bytes start = figure.bytes();
+    out.write(reinterpret_cast<const char*>(start.data()),
+              static_cast<std::streamsize>(start.size()));
+    out.write("\x01\x05", 2);
+    const std::string chunk = [] {
+        std::string pairs;
+        for (int i = 0; i < (1 << 19); ++i) {
+            pairs += "\xFF";
+            pairs += '\0';
+        }
+        return pairs;
+    }();
+    for (std::uint64_t written = 0; written < runs; written += chunk.size() / 2) {
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    out.write("\0\0\x01\x03\0\x01", 6);
+    ASSERT_TRUE(out.good());
+}
+
+// A file of the system's that holds fewer bytes than its size says.
+void systemFileShorterThanItsSize(const std::filesystem::path& file) {
+    const std::filesystem::path source = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(source, error)) {
+        GTEST_SKIP() << source << " is not here";
+    }
+    std::filesystem::create_symlink(source, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadFigureFile,
+    testing::Values(
+        FileCase{"pixelsFarIntoTheFile", redFarIntoTheFile, "",
+                 [](const Bitmap& picture) {
+                     EXPECT_EQ(rgb32Pixels(picture), std::vector<std::uint32_t>(4, 0xFFFF0000))
+                         << "the pixels are red";
+                 }},
+        FileCase{"theLargestPictureAfterAGap", largestAfterAGap, "",
+                 [](const Bitmap& picture) {
+                     ASSERT_EQ(picture.width(), 8192);
+                     ASSERT_EQ(picture.height(), 8192);
+                     EXPECT_EQ(picture.rawPixel(0, 8191), 0x112233u) << "bottom left";
+                     EXPECT_EQ(picture.rawPixel(8191, 0), 0x445566u) << "top right";
+                     EXPECT_EQ(picture.rawPixel(1, 8191), 0u);
+                 }},
+        // Nothing more can be drawn once the top row is full.
+        FileCase{"runsThatDrawNothingAfterTheLastPixel",
+                 [](const std::filesystem::path& file) { runsThatDrawNothing(file, 1); }, "",
+                 [](const Bitmap& picture) {
+                     ASSERT_EQ(picture.width(), 1);
+                     ASSERT_EQ(picture.height(), 1);
+                     EXPECT_EQ(picture.rawPixel(0, 0), 5u);
+                 }},
+        FileCase{"runsThatDrawNothingBeforeTheNextRow",
+                 [](const std::filesystem::path& file) { runsThatDrawNothing(file, 2); }, "",
+                 [](const Bitmap& picture) {
+                     ASSERT_EQ(picture.width(), 1);
+                     ASSERT_EQ(picture.height(), 2);
+                     EXPECT_EQ(picture.rawPixel(0, 1), 5u);
+                     EXPECT_EQ(picture.rawPixel(0, 0), 3u);
+                 }},
+        FileCase{"notABitmapThatClaimsMoreBytesThanItHolds", systemFileShorterThanItsSize, notValid,
+                 [](const Bitmap&) {}}),
+    [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace ortalvin::test

@@ -6,6 +6,7 @@
 #include "surface/BmpWriter.h"
 
 #include <QImage>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ortalvin {
@@ -129,6 +132,17 @@ TEST(RenderTool, uniformOnTheDefaultPageShowsItsBars) {
     EXPECT_EQ(image.pixel(375, 27), qRgb(255, 0, 0)) << "the curve ends at (376, 27)";
 }
 
+TEST(RenderTool, takesModelAndFormatNamesInAnyCase) {
+    TemporaryDirectory directory;
+    ASSERT_EQ(render("-m Uniform -p 45 a.png").status, 0);
+    ASSERT_EQ(render("--model=QUARTER-CIRCLE -p 45 b.png").status, 0);
+    ASSERT_EQ(render("-m LiNeAr -p 45 -f BMP c.out").status, 0);
+    EXPECT_EQ(pngPixels("a.png"), rgb32Pixels(redrawn(ExpiryModel::Uniform, 45, "absent.bmp")));
+    EXPECT_EQ(pngPixels("b.png"),
+              rgb32Pixels(redrawn(ExpiryModel::QuarterCircle, 45, "absent.bmp")));
+    EXPECT_EQ(loadBmpFile("c.out"), redrawn(ExpiryModel::Linear, 45, "absent.bmp"));
+}
+
 TEST(RenderTool, usesAfb7FromTheCurrentDirectoryAndKeepsItsFormatInBmp) {
     TemporaryDirectory directory;
     writeBytes("afb7.bmp", encodeBmp(bandedFigure()));
@@ -163,6 +177,8 @@ constexpr const char* helpAfterTheUsageLine =
     "                           current directory when it exists, else a white page).\n"
     "  -s, --size <WxH>         The white page's size when there is no figure\n"
     "                           (default: 385x321).\n"
+    "  -f, --format <KIND>      png | bmp, for an OUTPUT such as /dev/stdout\n"
+    "                           (default: OUTPUT's extension).\n"
     "\n"
     "Arguments:\n"
     "  OUTPUT                   A .png or .bmp file; .bmp keeps the surface's own\n"
@@ -198,15 +214,12 @@ struct UsageCase {
 
 class RenderUsage : public testing::TestWithParam<UsageCase> {};
 
-TEST_P(RenderUsage, isRefusedWithTheUsageAndNothingWritten) {
+TEST_P(RenderUsage, isRefusedInOneLineWithAPointerToTheHelp) {
     TemporaryDirectory directory;
-    const ToolRun help = render("--help");
     const ToolRun run = render(GetParam().arguments);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.errors.find(GetParam().complaint), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("Usage:"), std::string::npos) << run.errors;
-    EXPECT_EQ(run.errors,
-              "ortalvin-render: " + std::string(GetParam().complaint) + "\n\n" + help.output);
+    EXPECT_EQ(run.errors, "ortalvin-render: " + std::string(GetParam().complaint) +
+                              "\nTry 'ortalvin-render --help'.\n");
     EXPECT_EQ(run.output, "");
     EXPECT_TRUE(std::filesystem::is_empty(".")) << "nothing may be written";
 }
@@ -218,9 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
     RenderTool, RenderUsage,
     testing::Values(
         UsageCase{"unknownModel", "-m cubic out.png", unknownCubic},
-        UsageCase{"modelNamesAreLowerCase", "-m Uniform out.png",
-                  "unknown model 'Uniform' (calibrate, single, uniform, linear or "
+        UsageCase{"unknownModelInCapitals", "-m CUBIC out.png",
+                  "unknown model 'CUBIC' (calibrate, single, uniform, linear or "
                   "quarter-circle)"},
+        // The figure brings its own size, so a page size would be lost.
+        UsageCase{"sizeWithAFigure", "-b figure.bmp --size 100x100 out.png",
+                  "--size cannot be given with -b: the figure has its own size"},
+        UsageCase{"longSizeWithALongFigure", "--size=100x100 --background=figure.bmp out.png",
+                  "--size cannot be given with -b: the figure has its own size"},
+        UsageCase{"unknownFormat", "-f gif out.png", "the format must be png or bmp, not 'gif'"},
+        UsageCase{"noExtensionWithoutAFormat", "/dev/stdout",
+                  "the output must be a .png or .bmp file, not '/dev/stdout'"},
         UsageCase{"percentZero", "-p 0 out.png",
                   "the percent must be a whole number from 1 to 100, not '0'"},
         UsageCase{"percentTooLarge", "-p 101 out.png",
@@ -268,6 +289,7 @@ TEST_P(RenderFailure, reportsAndWritesNothing) {
     EXPECT_EQ(run.errors, "ortalvin-render: " + std::string(GetParam().message) + "\n");
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(std::filesystem::exists("out.png"));
+    EXPECT_EQ(test::readBytes("afb7.bmp"), GetParam().figure) << "the figure is only read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,6 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "emptyFigure", {}, "out.png", "the figure is empty (0 x 0 pixels); nothing to write"},
         FailureCase{"missingBackground", {}, "-b missing.bmp out.png", "missing.bmp: no such file"},
+        // What a common converter writes for RGB565: no masks where they belong.
+        FailureCase{"bitfieldsWithoutTheirMasks",
+                    test::BmpFixture{.width = 60,
+                                     .height = 40,
+                                     .bits = 16,
+                                     .compression = 3,
+                                     .pixels = std::vector<std::uint8_t>(60 * 2 * 40, 0x1F)}
+                        .bytes(),
+                    "out.png", "Bitmap image is not valid."},
         FailureCase{"zeroWidthFrame", encodeBmp(Bitmap(52, 100, PixelFormat::Bits24)), "out.png",
                     "Invalid floating point operation."},
         FailureCase{"unwritableOutput", encodeBmp(Bitmap(100, 100, PixelFormat::Bits24)),
@@ -399,8 +430,197 @@ INSTANTIATE_TEST_SUITE_P(
                     "-b sealed/figure.bmp out.png", Runner::Unprivileged,
                     "ortalvin-render: Cannot open file sealed/figure.bmp.\n"},
         RefusalCase{"outOfMemory", [] {}, "--size 8192x8192 out.png", Runner::ShortOfMemory,
-                    "ortalvin-render: Out of memory.\n"}),
+                    "ortalvin-render: Out of memory.\n"},
+        // 60 bytes for a picture of 192 MiB: the missing pixels are found
+        // before the picture is made, so there is no allocation to fail.
+        RefusalCase{"shortFigureUnderALimit",
+                    [] {
+                        writeBytes("short.bmp", test::BmpFixture{.width = 32767,
+                                                                 .height = 2048,
+                                                                 .bits = 24,
+                                                                 .pixels = {0, 0, 0, 0, 0, 0}}
+                                                    .bytes());
+                    },
+                    "-b short.bmp out.png", Runner::ShortOfMemory,
+                    "ortalvin-render: Stream read error.\n"}),
     [](const auto& info) { return info.param.name; });
+
+// The figure every output case draws on, and must leave as it was.
+const std::filesystem::path figureFile = "figure.bmp";
+
+std::vector<std::uint8_t> figureBytes() {
+    return encodeBmp(bandedFigure());
+}
+
+// `text` with each "@" replaced by the current directory.
+std::string inDirectory(std::string text) {
+    const std::string directory = std::filesystem::current_path().string();
+    for (std::size_t at = text.find('@'); at != std::string::npos;
+         at = text.find('@', at + directory.size())) {
+        text.replace(at, 1, directory);
+    }
+    return text;
+}
+
+// The BMP file the tool writes for a white page of that size.
+std::vector<std::uint8_t> pageBmp(SurfaceSize page) {
+    return encodeBmp(redrawn(ExpiryModel::Single, 30, "absent.bmp", page));
+}
+
+struct OutputCase {
+    const char* name;
+    std::function<void()> setUp; // in the current directory, beside the figure
+    const char* arguments;       // "@" stands for the current directory
+    int status;
+    const char* errors;               // the whole of standard error, "@" as above
+    std::function<void()> holdsAfter; // checks what the output path holds after the run
+};
+
+class RenderOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(RenderOutput, isWrittenOnlyWhereItMayBe) {
+    const OutputCase& row = GetParam();
+    TemporaryDirectory directory;
+    writeBytes(figureFile, figureBytes());
+    row.setUp();
+    ASSERT_FALSE(HasFatalFailure());
+    const ToolRun run = render(inDirectory(row.arguments), "timeout 60 ");
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.errors, inDirectory(row.errors));
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(test::readBytes(figureFile), figureBytes()) << "the figure is only read";
+    row.holdsAfter();
+}
+
+// A node like /dev/full, made here so that no system device is ever at stake.
+void makeFullDevice(const char* name) {
+    if (::mknod(name, S_IFCHR | 0666, makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here (root may)";
+    }
+}
+
+bool isCharacterDevice(const char* name) {
+    return std::filesystem::is_character_file(std::filesystem::status(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderTool, RenderOutput,
+    testing::Values(
+        OutputCase{"theFigureItself", [] {}, "-m calibrate -p 100 -b figure.bmp figure.bmp", 1,
+                   "ortalvin-render: cannot write figure.bmp: it is the figure being drawn on.\n",
+                   [] {}},
+        OutputCase{"theFigureByAnotherPath", [] {}, "-b ./figure.bmp @/figure.bmp", 1,
+                   "ortalvin-render: cannot write @/figure.bmp: it is the figure being drawn "
+                   "on.\n",
+                   [] {}},
+        OutputCase{"aSymbolicLinkToTheFigure",
+                   [] { std::filesystem::create_symlink(figureFile, "link.bmp"); },
+                   "-b figure.bmp link.bmp", 1,
+                   "ortalvin-render: cannot write link.bmp: it is the figure being drawn on.\n",
+                   [] { EXPECT_TRUE(std::filesystem::is_symlink("link.bmp")); }},
+        OutputCase{"aHardLinkToTheFigure",
+                   [] { std::filesystem::create_hard_link(figureFile, "hard.bmp"); },
+                   "-b figure.bmp hard.bmp", 1,
+                   "ortalvin-render: cannot write hard.bmp: it is the figure being drawn on.\n",
+                   [] { EXPECT_EQ(std::filesystem::hard_link_count(figureFile), 2u); }},
+        OutputCase{"theFigureFoundInTheFolder",
+                   [] { std::filesystem::copy_file(figureFile, "afb7.bmp"); }, "-m linear afb7.bmp",
+                   1, "ortalvin-render: cannot write afb7.bmp: it is the figure being drawn on.\n",
+                   [] { EXPECT_EQ(test::readBytes("afb7.bmp"), figureBytes()); }},
+        OutputCase{"aDeviceIsWrittenInPlaceAndKeepsItsReason",
+                   [] {
+                       makeFullDevice("node");
+                       std::filesystem::create_symlink("node", "full.bmp");
+                   },
+                   "--size 60x40 full.bmp", 1,
+                   "ortalvin-render: cannot write full.bmp: No space left on device.\n",
+                   [] { EXPECT_TRUE(isCharacterDevice("node")) << "the node is still a device"; }},
+        OutputCase{"aDirectory", [] { std::filesystem::create_directory("out.bmp"); },
+                   "--size 60x40 out.bmp", 1,
+                   "ortalvin-render: cannot write out.bmp: it is neither a regular file nor a "
+                   "character device or FIFO.\n",
+                   [] { EXPECT_TRUE(std::filesystem::is_empty("out.bmp")); }},
+        OutputCase{"aSocket", [] { makeSocket("out.bmp"); }, "--size 60x40 out.bmp", 1,
+                   "ortalvin-render: cannot write out.bmp: it is neither a regular file nor a "
+                   "character device or FIFO.\n",
+                   [] { EXPECT_TRUE(std::filesystem::is_socket("out.bmp")); }},
+        OutputCase{"aRegularFileIsReplacedWhole",
+                   [] { writeBytes("out.bmp", std::vector<std::uint8_t>(100000, 7)); },
+                   "--size 60x40 out.bmp", 0, "",
+                   [] {
+                       EXPECT_EQ(test::readBytes("out.bmp"), pageBmp({60, 40}));
+                   }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RenderTool, writesToStandardOutput) {
+    TemporaryDirectory directory;
+    const ToolRun run = render("--size 60x40 -f bmp /dev/stdout");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::vector<std::uint8_t> expected = pageBmp({60, 40});
+    EXPECT_EQ(run.output, std::string(expected.begin(), expected.end()));
+}
+
+TEST(RenderTool, writesIntoAFifoInPlace) {
+    TemporaryDirectory directory;
+    ASSERT_EQ(::mkfifo("out.bmp", 0600), 0);
+    std::vector<std::uint8_t> received;
+    std::thread reader([&received] {
+        std::ifstream in("out.bmp", std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    const ToolRun run = render("--size 60x40 out.bmp", "timeout 60 ");
+    // Ends the reader's wait should the tool never have opened the FIFO.
+    const int unblock = ::open("out.bmp", O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) {
+        ::close(unblock);
+    }
+    reader.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(received, pageBmp({60, 40}));
+    EXPECT_TRUE(std::filesystem::is_fifo("out.bmp"));
+}
+
+// A small tmpfs, unmounted again whatever the test's outcome.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const char* folder) : folder_(folder) {
+        std::filesystem::create_directory(folder_);
+        mounted_ =
+            std::system(("mount -t tmpfs -o size=1m tmpfs " + folder_ + " 2>/dev/null").c_str()) ==
+            0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            std::system(("umount " + folder_).c_str());
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST(RenderTool, aFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {
+    TemporaryDirectory directory;
+    SmallDisk disk("disk");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a 1 MiB tmpfs here (root may)";
+    }
+    writeBytes("disk/x.bmp", {'o', 'l', 'd'});
+    const ToolRun run = render("--size 2000x2000 disk/x.bmp");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "ortalvin-render: cannot write disk/x.bmp: No space left on device.\n");
+    EXPECT_EQ(test::readBytes("disk/x.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("disk"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left behind";
+}
 
 } // namespace
 } // namespace ortalvin

@@ -27,7 +27,7 @@ struct SweptFile {
     std::size_t lastRowPadding;
 };
 
-const std::vector<SweptFile> kSweptFiles = {
+const std::vector<SweptFile> sweptFiles = {
     {"pal1.bmp", false, 0},        {"pal4.bmp", false, 0},   {"pal4rle.bmp", true, 0},
     {"pal8.bmp", false, 1},        {"pal8rle.bmp", true, 0}, {"pal8os2.bmp", false, 1},
     {"pal8topdown.bmp", false, 1}, {"pal8v5.bmp", false, 1}, {"rgb16.bmp", false, 2},
@@ -133,20 +133,20 @@ TEST_P(TruncatedFile, EveryPrefixGivesItsOutcome) {
 
     EXPECT_EQ(readBmp(all.first(0)), Bitmap{});
     // One byte cannot hold the signature.
-    EXPECT_EQ(messageOf(all.first(1)), kNotValid);
+    EXPECT_EQ(messageOf(all.first(1)), notValid);
     const std::size_t pixelData = pixelDataOffset(all);
     ASSERT_LT(pixelData, all.size());
     if (file.rle) {
-        EXPECT_TRUE(prefixesGive(all, 2, pixelData, {std::nullopt, kReadError}));
+        EXPECT_TRUE(prefixesGive(all, 2, pixelData, {std::nullopt, readError}));
         EXPECT_TRUE(prefixesClipped(all, pixelData, whole));
     } else {
         const std::size_t needed = all.size() - file.lastRowPadding;
-        EXPECT_TRUE(prefixesGive(all, 2, needed, {std::nullopt, kReadError}));
+        EXPECT_TRUE(prefixesGive(all, 2, needed, {std::nullopt, readError}));
         EXPECT_TRUE(prefixesGive(all, needed, all.size() + 1, {whole, ""}));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TruncatedFile, testing::ValuesIn(kSweptFiles),
+INSTANTIATE_TEST_SUITE_P(Files, TruncatedFile, testing::ValuesIn(sweptFiles),
                          [](const auto& info) { return corpusTestName(info.param.name); });
 
 } // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+
+namespace ortalvin {
+
+// What a name stands for, symbolic links followed. Unreachable: the name
+// cannot be looked up, as when a folder on its way cannot be entered.
+enum class FileKind { Missing, Unreachable, Directory, Regular, CharacterDevice, Fifo, Other };
+
+// Looked up without opening anything, as opening a FIFO would wait for its
+// other end.
+FileKind fileKindOf(const std::filesystem::path& path);
+
+} // namespace ortalvin
