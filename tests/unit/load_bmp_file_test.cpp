@@ -272,6 +272,9 @@ void runsThatDrawNothing(const std::filesystem::path& file, std::int32_t height)
 
 // A file of the system's that holds fewer bytes than its size says.
 void systemFileShorterThanItsSize(const std::filesystem::path& file) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows keeps no such files";
+#endif
     const std::filesystem::path source = "/sys/kernel/mm/transparent_hugepage/enabled";
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error)) {
