@@ -1,6 +1,6 @@
 #include "plot/PlotCurve.h"
 
-#include "plot/Extended.h"
+#include "arithmetic/Extended.h"
 #include "plot/FloatingPoint.h"
 #include "surface/Error.h"
 

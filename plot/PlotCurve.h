@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plot/ExpiryModel.h"
-#include "plot/ExtendedChoice.h"
+#include "arithmetic/ExtendedChoice.h"
 #include "surface/Canvas.h"
 
 #include <cstdint>

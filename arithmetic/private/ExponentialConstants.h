@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot/UInt128.h"
+#include "arithmetic/UInt128.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "plot/ExponentialConstants.h"
-#include "plot/SoftwareExtended.h"
-#include "plot/SoftwareExtendedRounding.h"
-#include "plot/UInt128.h"
+#include "arithmetic/SoftwareExtended.h"
+#include "arithmetic/UInt128.h"
+#include "arithmetic/private/ExponentialConstants.h"
+#include "arithmetic/private/SoftwareExtendedRounding.h"
 
 #include <cstdint>
 

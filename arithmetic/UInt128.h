@@ -146,4 +146,15 @@ inline Division divide(UInt128 numerator, std::uint64_t divisor) {
     return {quotientHigh << 32 | quotientLow, remainder};
 }
 
+// numerator / divisor, rounded down, for any divisor but 0.
+inline UInt128 quotient(UInt128 numerator, std::uint64_t divisor) {
+    const std::uint64_t high = numerator.high / divisor;
+    const std::uint64_t rest = numerator.high % divisor;
+    // Normalised, the divisor has its top bit set and rest · 2^64 + low keeps
+    // below it times 2^64, as divide asks.
+    const int shift = std::countl_zero(divisor);
+    const UInt128 normalized = shiftedLeft({rest, numerator.low}, shift);
+    return {high, divide(normalized, divisor << shift).quotient};
+}
+
 } // namespace ortalvin
