@@ -9,7 +9,7 @@
 // e^x = 2^k · 2^(j/128) · e^r, with x = (128k + j) · ln2/128 + r and
 // 0 ≤ r < ln2/128, in unsigned fixed point. The approximation is good to
 // about 2^-84, relative; where it cannot tell which way e^x rounds (about
-// one argument in a million), the exact path decides.
+// one argument in half a million), the exact path decides.
 
 namespace ortalvin {
 
@@ -147,14 +147,16 @@ UInt128 dividedBySix(UInt128 value) {
     return {value.high / six, (upper / six) << 32 | lower / six};
 }
 
-// How far nearZeroApproximation's sum may lie from e^x, in units of 2^-127 of
-// the result: e^x − 1 is within 2^-123.8 of itself (the factor's four
-// truncations and the term left out, the product's one), which is under a
-// unit here, plus the sticky bit's one, doubled below 1 by the shift.
+// How far nearZeroApproximation's sum may lie from e^x, in units of 2^-127
+// of the result: e^x − 1 is within 2^-123.8 of itself (the factor's four
+// truncations and the term left out, the product's one), under a unit
+// here, and the cut where it is aligned to 1 loses under one more, doubled
+// below 1 by the shift. Decided with this margin, no bit dropped past the
+// sum's 128 could round it the other way.
 constexpr std::uint64_t nearZeroErrorBound = 8;
 
 // e^x for 2^-70 ≤ |x| < 2^-32. Near 1 the result lies within x²/2 of a
-// halfway point, too close for the reduction above, so e^x − 1 =
+// halfway point, closer than the reduction above can tell, so e^x − 1 =
 // x · (1 + x/2 + x²/6 + x³/24) is carried with 128 significant bits of
 // its own before 1 is added; x^4/120 is below 2^-128 of it.
 Approximation nearZeroApproximation(const Unpacked& x) {
@@ -179,13 +181,10 @@ Approximation nearZeroApproximation(const Unpacked& x) {
     if (leading > 0) {
         difference.low |= lower.low >> (64 - leading);
     }
-    // e^x − 1 is never a dyadic number, so the bits past these are never
-    // all zero.
-    difference.low |= 1;
     const int differenceExponent = x.exponent + 2 - leading;
 
     const UInt128 one{1ull << 63, 0};
-    const UInt128 aligned = shiftedRightSticky(difference, -differenceExponent);
+    const UInt128 aligned = shiftedRight(difference, -differenceExponent);
     if (!x.negative) {
         return {0, one + aligned};
     }
