@@ -156,8 +156,7 @@ UInt128 dividedBySix(UInt128 value) {
 constexpr std::uint64_t nearZeroErrorBound = 8;
 
 // e^x for 2^-70 ≤ |x| < 2^-32. Near 1 the result often lies within x²/2 of
-// a
-// halfway point, closer than the reduction above can tell, so e^x − 1 =
+// a halfway point, closer than the reduction above can tell, so e^x − 1 =
 // x · (1 + x/2 + x²/6 + x³/24) is carried with 128 significant bits of
 // its own before 1 is added; x^4/120 is below 2^-128 of it.
 Approximation nearZeroApproximation(const Unpacked& x) {
