@@ -163,14 +163,11 @@ Fixed lowBits(const Fixed& a, int count) {
     return result;
 }
 
-struct Attempt {
-    bool decided = false;
-    SoftwareExtended result;
-};
+} // namespace
 
 // e^x = e^y · 2^k with y = x − k · ln2 in (0, 1.8), e^y by its Taylor
 // series, every step cut off, with the bound of what that costs.
-Attempt attemptAt(const softwareExtended::Unpacked& x, int fractionBits) {
+PreciseApproximation preciseApproximation(const softwareExtended::Unpacked& x, int fractionBits) {
     const std::size_t words = static_cast<std::size_t>(fractionBits / 64) + 1;
     const double approximateX = std::ldexp(static_cast<double>(x.significand), x.exponent - 63);
     // ⌊x / ln2⌋ − 1, give or take one: y lies in (0, 2.5 · ln2).
@@ -203,10 +200,26 @@ Attempt attemptAt(const softwareExtended::Unpacked& x, int fractionBits) {
     const auto absoluteK = static_cast<std::uint64_t>(k < 0 ? -k : k);
     const std::uint64_t errorBound =
         8 * (terms + 2 + (absoluteK + 1) * static_cast<std::uint64_t>(fractionBits + 1));
+    return {power, static_cast<int>(k), errorBound};
+}
 
+namespace {
+
+struct Attempt {
+    bool decided = false;
+    SoftwareExtended result;
+};
+
+Attempt attemptAt(const softwareExtended::Unpacked& x, int fractionBits) {
+    const PreciseApproximation precise = preciseApproximation(x, fractionBits);
+    const Fixed& power = precise.words;
+    const std::size_t words = power.size();
     const int leading = leadingBit(power);
-    const auto exponent = static_cast<int>(k + leading - fractionBits);
+    const int exponent = precise.powerOfTwo + leading - fractionBits;
     const UInt128 top = bitsFrom(power, leading - 127);
+    // The bits past the top 128 are never all zero where the rounding is
+    // decided: e^x is not dyadic, and within the bound of a dyadic the
+    // rounding is not decided.
     const SoftwareExtended result =
         softwareExtended::rounded(false, exponent, {top.high, top.low | 1});
     const int biased = exponent + SoftwareExtended::exponentBias;
@@ -219,7 +232,7 @@ Attempt attemptAt(const softwareExtended::Unpacked& x, int fractionBits) {
     const Fixed half = withBit(words, dropped - 1);
     const Fixed distance = less(below, half) ? difference(half, below) : difference(below, half);
     Fixed bound(words);
-    bound[0] = errorBound;
+    bound[0] = precise.errorBound;
     return {less(bound, distance), result};
 }
 

@@ -39,7 +39,7 @@ const UInt128 step = multipleOfStep(1);
 
 struct Reduction {
     std::int32_t multiple = 0; // n = 128k + j
-    UInt128 remainder;         // r · 2^112, 0 ≤ r < ln2/128
+    UInt128 remainder;         // r · 2^112, 0 ≤ r < ln2/128 · (1 + 2^-40)
 };
 
 // For 2^-32 ≤ |x| < 2^14 every bit of x lands in the fixed point. The
@@ -48,11 +48,15 @@ Reduction reduced(const Unpacked& x) {
     // Shifted left by 17 to 62 places.
     const int shift = x.exponent + argumentScale - 63;
     const UInt128 magnitude{x.significand >> (64 - shift), x.significand << shift};
-    // ⌊|x| · 128/ln2⌋ or one less, from the top word alone.
+    // ⌊|x| · 128/ln2⌋ from the top word alone, or one off where the
+    // fraction lies within 2^-40 of a whole number: the truncations make it
+    // one less, log2e's rounding up one more.
     const auto guess =
         static_cast<std::int32_t>(multiply(magnitude.high, constants::log2e).high >> 40);
-    // n = ⌊x · 128/ln2⌋ is the guess, or one more; for a negative x, −guess − 1
-    // or one less. The remainder is signed, in two's complement.
+    // For a negative x the multiple is −guess − 1. The remainder is signed,
+    // in two's complement; below 0 the multiple steps back. A multiple one
+    // short leaves r within 2^-40 of a step above ln2/128, which the
+    // polynomial below covers as well.
     std::int32_t multiple = x.negative ? -guess - 1 : guess;
     const UInt128 multipleValue =
         multipleOfStep(static_cast<std::uint64_t>(x.negative ? guess + 1 : guess));
@@ -61,14 +65,10 @@ Reduction reduced(const Unpacked& x) {
         --multiple;
         remainder = remainder + step;
     }
-    if (!(remainder < step)) {
-        ++multiple;
-        remainder = remainder - step;
-    }
     return {multiple, remainder};
 }
 
-// e^r · 2^126 for 0 ≤ r < ln2/128, given r · 2^112: 1 + r + r²/2 in full
+// e^r · 2^126 for 0 ≤ r < ln2/128 · (1 + 2^-40), given r · 2^112: 1 + r + r²/2 in full
 // width, r³ · P(r) in one word, P(r) = Σ c_i r^i from the table of
 // coefficients, as (c0 + c1 r) + r² (c2 + c3 r) + r^4 (c4 + c5 r) so that
 // the products need not wait on each other. Below e^r by less than
@@ -147,19 +147,19 @@ UInt128 dividedBySix(UInt128 value) {
     return {value.high / six, (upper / six) << 32 | lower / six};
 }
 
-// How far nearZeroApproximation's sum may lie from e^x, in units of 2^-127
+// How far nearOneApproximation's sum may lie from e^x, in units of 2^-127
 // of the result: e^x − 1 is within 2^-123.8 of itself (the factor's four
 // truncations and the term left out, the product's one), under a unit
 // here, and the cut where it is aligned to 1 loses under one more, doubled
 // below 1 by the shift. Decided with this margin, no bit dropped past the
 // sum's 128 could round it the other way.
-constexpr std::uint64_t nearZeroErrorBound = 8;
+constexpr std::uint64_t nearOneErrorBound = 8;
 
 // e^x for 2^-70 ≤ |x| < 2^-32. Near 1 the result often lies within x²/2 of
 // a halfway point, closer than the reduction above can tell, so e^x − 1 =
 // x · (1 + x/2 + x²/6 + x³/24) is carried with 128 significant bits of
 // its own before 1 is added; x^4/120 is below 2^-128 of it.
-Approximation nearZeroApproximation(const Unpacked& x) {
+Approximation nearOneApproximation(const Unpacked& x) {
     // |x| · 2^126, then the terms of the factor, each · 2^126 and signed in
     // two's complement.
     const int shift = x.exponent + 63;
@@ -193,6 +193,13 @@ Approximation nearZeroApproximation(const Unpacked& x) {
 
 } // namespace
 
+BoundedApproximation approximation(const Unpacked& x) {
+    if (x.exponent < -32) {
+        return {nearOneApproximation(x), nearOneErrorBound};
+    }
+    return {fastApproximation(x), fastErrorBound};
+}
+
 } // namespace softwareExponential
 
 SoftwareExtended exp(SoftwareExtended x) {
@@ -218,18 +225,11 @@ SoftwareExtended exp(SoftwareExtended x) {
     if (value.exponent < -70) {
         return SoftwareExtended(1);
     }
-    if (value.exponent < -32) {
-        const Approximation nearOne = nearZeroApproximation(value);
-        if (!decidesRounding(nearOne, nearZeroErrorBound)) [[unlikely]] {
-            return exactExponential(value);
-        }
-        return softwareExtended::rounded(false, nearOne.exponent, nearOne.significand);
-    }
-    const Approximation approximation = fastApproximation(value);
-    if (!decidesRounding(approximation, fastErrorBound)) [[unlikely]] {
+    const BoundedApproximation bounded = approximation(value);
+    if (!decidesRounding(bounded.approximation, bounded.errorBound)) [[unlikely]] {
         return exactExponential(value);
     }
-    return roundedApproximation(approximation);
+    return roundedApproximation(bounded.approximation);
 }
 
 } // namespace ortalvin

@@ -38,30 +38,6 @@ void redrawOnSoftware(benchmark::State& state) {
     }
 }
 
-// Both redraws in turn, each timed on its own, so that the machine's load
-// weighs on both alike: the time reported is the software type's, and
-// "software/x87" its ratio to the x87's.
-void softwareOverX87(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    const auto model = static_cast<ExpiryModel>(state.range(0));
-    Bitmap page = defaultPage();
-    Clock::duration onSoftware{};
-    Clock::duration onX87{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        bench::extended_software::redrawOnPage(page, model, spinValue);
-        const auto middle = Clock::now();
-        bench::extended_x87::redrawOnPage(page, model, spinValue);
-        const auto end = Clock::now();
-        benchmark::DoNotOptimize(page);
-        onSoftware += middle - start;
-        onX87 += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-    }
-    state.counters["software/x87"] =
-        std::chrono::duration<double>(onSoftware) / std::chrono::duration<double>(onX87);
-}
-
 // e^x on the x87 alone: 2^(x·log2 e) from its whole and fractional parts,
 // without the care a library takes over the product's rounding. The floor
 // of what the hardware can do.
@@ -148,6 +124,28 @@ void exponentialPerCall(benchmark::State& state) {
     state.counters["ours/double"] = ours / doubleExp;
 }
 BENCHMARK(exponentialPerCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Both redraws in turn, each timed on its own thread time, so that the
+// machine's load weighs on both alike: the time reported is the software
+// type's, and "software/x87" its ratio to the x87's.
+void softwareOverX87(benchmark::State& state) {
+    const auto model = static_cast<ExpiryModel>(state.range(0));
+    Bitmap page = defaultPage();
+    std::chrono::duration<double> onSoftware{};
+    std::chrono::duration<double> onX87{};
+    for (auto _ : state) {
+        const auto start = threadTime();
+        bench::extended_software::redrawOnPage(page, model, spinValue);
+        const auto middle = threadTime();
+        bench::extended_x87::redrawOnPage(page, model, spinValue);
+        const auto end = threadTime();
+        benchmark::DoNotOptimize(page);
+        onSoftware += middle - start;
+        onX87 += end - middle;
+        state.SetIterationTime((middle - start).count());
+    }
+    state.counters["software/x87"] = onSoftware / onX87;
+}
 
 // Every model on the default page at spin value 100, where the exponents
 // reach furthest.

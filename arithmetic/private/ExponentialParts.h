@@ -5,10 +5,11 @@
 #include "arithmetic/private/SoftwareExtendedRounding.h"
 
 #include <cstdint>
+#include <vector>
 
-// The parts of the software e^x: a fast approximation good to about 84
-// bits, the test of whether it decides the rounding, and the exact path for
-// where it does not.
+// The parts of the software e^x: an approximation good to about 84 bits,
+// the test of whether it decides the rounding, and the exact path for where
+// it does not.
 namespace ortalvin::softwareExponential {
 
 // significand · 2^(exponent − 127), the significand's top bit set.
@@ -24,6 +25,16 @@ inline constexpr std::uint64_t fastErrorBound = 1ull << 44;
 
 // e^x to within fastErrorBound, for 2^-32 ≤ |x| < 2^14.
 Approximation fastApproximation(const softwareExtended::Unpacked& x);
+
+struct BoundedApproximation {
+    Approximation approximation;
+    std::uint64_t errorBound = 0;
+};
+
+// The approximation e^x takes first, for 2^-70 ≤ |x| < 2^14, and how far it
+// may lie from e^x: the fast one, or for |x| < 2^-32 a sum of its own for
+// e^x − 1 near 1, good to 2^-123.
+BoundedApproximation approximation(const softwareExtended::Unpacked& x);
 
 // Whether every number within errorBound units of the approximation rounds
 // to the same extended number, subnormal results included. The rounding
@@ -47,6 +58,17 @@ inline bool decidesRounding(const Approximation& approximation, std::uint64_t er
     const UInt128 distance = below < half ? half - below : below - half;
     return UInt128{0, errorBound} < distance;
 }
+
+// e^x as words · 2^(powerOfTwo − fractionBits), the words a fixed-point
+// number least significant first, within errorBound units of the last, for
+// 2^-70 ≤ |x| < 2^14.
+struct PreciseApproximation {
+    std::vector<std::uint64_t> words;
+    int powerOfTwo = 0;
+    std::uint64_t errorBound = 0;
+};
+
+PreciseApproximation preciseApproximation(const softwareExtended::Unpacked& x, int fractionBits);
 
 // e^x correctly rounded by working at ever higher precision until the
 // rounding is decided, for 2^-70 ≤ |x| < 2^14. Slow; for the arguments

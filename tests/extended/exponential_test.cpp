@@ -350,42 +350,127 @@ double distanceInUnits(long double x, const softwareExponential::Approximation& 
     return distance;
 }
 
-// The rounding test trusts the fast approximation to lie within
-// fastErrorBound units of e^x; the bound is derived in the code, and held
-// here on random arguments of every size the fast path takes, in the
-// plot's range and next to the reduction's steps.
-TEST(SoftwareExponential, fastApproximationStaysWithinItsErrorBound) {
+// The rounding test trusts each approximation to lie within its error
+// bound of e^x; the bounds are derived in the code, and held here on
+// random arguments of every size from 2^-70 to 2^14, in the plot's range,
+// and on the hard cases.
+TEST(SoftwareExponential, approximationStaysWithinItsErrorBound) {
     std::mt19937_64 random(84);
-    double largest = 0;
+    double largestShare = 0;
     std::string largestAt;
     const auto check = [&](long double x) {
-        const SoftwareExtended software = softwareFrom(x);
-        const softwareExtended::Unpacked value = softwareExtended::unpacked(software);
-        const double distance = distanceInUnits(x, softwareExponential::fastApproximation(value));
-        if (distance > largest) {
-            largest = distance;
+        const softwareExtended::Unpacked value = softwareExtended::unpacked(softwareFrom(x));
+        const softwareExponential::BoundedApproximation bounded =
+            softwareExponential::approximation(value);
+        const double share =
+            distanceInUnits(x, bounded.approximation) / static_cast<double>(bounded.errorBound);
+        if (share > largestShare) {
+            largestShare = share;
             largestAt = bitsText(x);
         }
     };
     for (int i = 0; i < 300'000; ++i) {
-        const int exponent = static_cast<int>(random() % 46) - 32;
+        const int exponent = static_cast<int>(random() % 84) - 70;
         const std::uint16_t sign = (random() & 1) != 0 ? 0x8000 : 0;
         check(hardwareFrom(sign | static_cast<std::uint16_t>(exponent + 16383),
                            random() | 1ull << 63));
         check(-600.0L * static_cast<long double>(random()) * 0x1p-64L);
     }
     for (const HardCase& hardCase : hardCases) {
-        const long double x = hardwareFrom(hardCase.signAndExponent, hardCase.significand);
         const int exponent = (hardCase.signAndExponent & 0x7FFF) - 16383;
-        if (exponent >= -32 && exponent < 14) {
-            check(x);
+        if (exponent >= -70 && exponent < 14) {
+            check(hardwareFrom(hardCase.signAndExponent, hardCase.significand));
         }
     }
-    std::cout << "largest error of the fast approximation: 2^" << std::log2(largest) << " units at "
-              << largestAt << ", bound 2^" << std::log2(double(softwareExponential::fastErrorBound))
-              << "\n";
-    EXPECT_LE(largest, static_cast<double>(softwareExponential::fastErrorBound)) << largestAt;
+    std::cout << "largest error of the approximation: " << largestShare << " of its bound, at "
+              << largestAt << "\n";
+    EXPECT_LE(largestShare, 1.0) << largestAt;
 }
+
+// The exact path's bound, held the same way at its first precision.
+TEST(SoftwareExponential, preciseApproximationStaysWithinItsErrorBound) {
+    constexpr int fractionBits = 192;
+    std::mt19937_64 random(192);
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+    mpfr_t exact;
+    mpfr_t approximate;
+    mpfr_t word;
+    mpfr_init2(exact, 1024);
+    mpfr_init2(approximate, 1024);
+    mpfr_init2(word, 64);
+    double largestShare = 0;
+    const auto check = [&](long double x) {
+        const softwareExponential::PreciseApproximation precise =
+            softwareExponential::preciseApproximation(softwareExtended::unpacked(softwareFrom(x)),
+                                                      fractionBits);
+        mpfr_set_ld(exact, x, MPFR_RNDN);
+        mpfr_exp(exact, exact, MPFR_RNDN);
+        mpfr_mul_2si(exact, exact, fractionBits - precise.powerOfTwo, MPFR_RNDN);
+        mpfr_set_ui(approximate, 0, MPFR_RNDN);
+        for (std::size_t i = precise.words.size(); i-- > 0;) {
+            mpfr_mul_2ui(approximate, approximate, 64, MPFR_RNDN);
+            mpfr_set_uj(word, precise.words[i], MPFR_RNDN);
+            mpfr_add(approximate, approximate, word, MPFR_RNDN);
+        }
+        mpfr_sub(approximate, approximate, exact, MPFR_RNDN);
+        const double share =
+            std::fabs(mpfr_get_d(approximate, MPFR_RNDN)) / static_cast<double>(precise.errorBound);
+        largestShare = std::max(largestShare, share);
+        EXPECT_LE(share, 1.0) << bitsText(x);
+    };
+    for (int i = 0; i < 500; ++i) {
+        const int exponent = static_cast<int>(random() % 84) - 70;
+        const std::uint16_t sign = (random() & 1) != 0 ? 0x8000 : 0;
+        check(hardwareFrom(sign | static_cast<std::uint16_t>(exponent + 16383),
+                           random() | 1ull << 63));
+    }
+    mpfr_clear(word);
+    mpfr_clear(approximate);
+    mpfr_clear(exact);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    std::cout << "largest error of the exact path at " << fractionBits << " bits: " << largestShare
+              << " of its bound\n";
+}
+
+struct RoundingCase {
+    const char* name;
+    int exponent;
+    UInt128 significand;
+    std::uint64_t errorBound;
+    bool decided;
+};
+
+// The rounding test looks for half a unit where the rounding falls: at 64
+// bits for a normal result, higher up for a subnormal one, at the top bit
+// of the 128 below half the smallest subnormal.
+const RoundingCase roundingCases[] = {
+    {"normalFarFromHalf", 0, {1ull << 63, 0}, 16, true},
+    {"normalJustOutsideTheBound", 0, {1ull << 63, (1ull << 63) + 17}, 16, true},
+    {"normalAtTheBound", 0, {1ull << 63, (1ull << 63) - 16}, 16, false},
+    {"normalOnHalf", 0, {1ull << 63, 1ull << 63}, 16, false},
+    {"subnormalOnItsHalf", -16393, {1ull << 63 | 1ull << 10, 0}, 16, false},
+    {"subnormalJustOutsideTheBound", -16393, {1ull << 63 | 1ull << 10, 17}, 16, true},
+    {"subnormalWithHalfOfThe64BitsOnly", -16393, {1ull << 63, 1ull << 63}, 16, true},
+    {"belowHalfTheSmallestSubnormal", -16447, {1ull << 63, 0}, 16, true},
+    {"halfTheSmallestSubnormal", -16446, {1ull << 63, 0}, 16, false},
+    {"justAboveHalfTheSmallestSubnormal", -16446, {1ull << 63, 17}, 16, true},
+};
+
+class ExponentialRounding : public testing::TestWithParam<RoundingCase> {};
+
+TEST_P(ExponentialRounding, isDecidedOnlyOutsideTheBoundOfAHalf) {
+    const RoundingCase& rounding = GetParam();
+    EXPECT_EQ(softwareExponential::decidesRounding({rounding.exponent, rounding.significand},
+                                                   rounding.errorBound),
+              rounding.decided);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoftwareExponential, ExponentialRounding, testing::ValuesIn(roundingCases),
+                         [](const auto& info) { return info.param.name; });
 
 // The exact path alone, on arguments the fast paths mostly decide: every
 // size from 2^-70 to the overflow, subnormal results and 0 included.
