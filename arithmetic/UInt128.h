@@ -148,6 +148,9 @@ inline Division divide(UInt128 numerator, std::uint64_t divisor) {
 
 // numerator / divisor, rounded down, for any divisor but 0.
 inline UInt128 quotient(UInt128 numerator, std::uint64_t divisor) {
+    if (numerator.high == 0) {
+        return {0, numerator.low / divisor};
+    }
     const std::uint64_t high = numerator.high / divisor;
     const std::uint64_t rest = numerator.high % divisor;
     // Normalised, the divisor has its top bit set and rest · 2^64 + low keeps

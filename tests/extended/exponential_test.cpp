@@ -450,7 +450,8 @@ struct RoundingCase {
 const RoundingCase roundingCases[] = {
     {"normalFarFromHalf", 0, {1ull << 63, 0}, 16, true},
     {"normalJustOutsideTheBound", 0, {1ull << 63, (1ull << 63) + 17}, 16, true},
-    {"normalAtTheBound", 0, {1ull << 63, (1ull << 63) - 16}, 16, false},
+    {"normalAtTheBoundBelowHalf", 0, {1ull << 63, (1ull << 63) - 16}, 16, false},
+    {"normalAtTheBoundAboveHalf", 0, {1ull << 63, (1ull << 63) + 16}, 16, false},
     {"normalOnHalf", 0, {1ull << 63, 1ull << 63}, 16, false},
     {"subnormalOnItsHalf", -16393, {1ull << 63 | 1ull << 10, 0}, 16, false},
     {"subnormalJustOutsideTheBound", -16393, {1ull << 63 | 1ull << 10, 17}, 16, true},
