@@ -97,15 +97,13 @@ UInt128 exponentialOfRemainder(UInt128 remainder) {
            UInt128{cubeTerm >> 25, cubeTerm << 39};
 }
 
-} // namespace
-
 // The error, in units of 2^-127 of the result: e^r is below its value by
 // less than 2^-84.34 (above), plus what the remainder's 3 units of 2^-112
 // move it; the table's entries are within half a unit of 2^-127, and the
 // product drops under 3 units of 2^-125. All told under 2^-84.3 of the
 // result, which its significand's 2^127 to 2^128 turn into under 2^43.7
 // units.
-Approximation fastApproximation(const Unpacked& x) {
+inline Approximation fastApproximationOf(const Unpacked& x) {
     const Reduction reduction = reduced(x);
     const std::int32_t powerOfTwo = reduction.multiple >> 7;
     const std::int32_t tableIndex = reduction.multiple & 127;
@@ -114,6 +112,12 @@ Approximation fastApproximation(const Unpacked& x) {
                                        exponentialOfRemainder(reduction.remainder));
     const int shift = leadingZeros(power);
     return {powerOfTwo + 2 - shift, shiftedLeft(power, shift)};
+}
+
+} // namespace
+
+Approximation fastApproximation(const Unpacked& x) {
+    return fastApproximationOf(x);
 }
 
 namespace {
@@ -191,13 +195,17 @@ Approximation nearOneApproximation(const Unpacked& x) {
     return {-1, shiftedLeft(one - aligned, 1)};
 }
 
-} // namespace
-
-BoundedApproximation approximation(const Unpacked& x) {
+inline BoundedApproximation boundedApproximation(const Unpacked& x) {
     if (x.exponent < -32) {
         return {nearOneApproximation(x), nearOneErrorBound};
     }
-    return {fastApproximation(x), fastErrorBound};
+    return {fastApproximationOf(x), fastErrorBound};
+}
+
+} // namespace
+
+BoundedApproximation approximation(const Unpacked& x) {
+    return boundedApproximation(x);
 }
 
 } // namespace softwareExponential
@@ -225,7 +233,7 @@ SoftwareExtended exp(SoftwareExtended x) {
     if (value.exponent < -70) {
         return SoftwareExtended(1);
     }
-    const BoundedApproximation bounded = approximation(value);
+    const BoundedApproximation bounded = boundedApproximation(value);
     if (!decidesRounding(bounded.approximation, bounded.errorBound)) [[unlikely]] {
         return exactExponential(value);
     }
