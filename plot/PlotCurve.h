@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plot/ExpiryModel.h"
 #include "arithmetic/ExtendedChoice.h"
+#include "plot/ExpiryModel.h"
 #include "surface/Canvas.h"
 
 #include <cstdint>

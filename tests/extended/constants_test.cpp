@@ -1,7 +1,7 @@
 #include "X87Bits.h"
-#include "arithmetic/private/ExponentialConstants.h"
 #include "arithmetic/SoftwareExtended.h"
 #include "arithmetic/UInt128.h"
+#include "arithmetic/private/ExponentialConstants.h"
 
 #include <cstdint>
 #include <functional>
