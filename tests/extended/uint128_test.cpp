@@ -44,10 +44,12 @@ TEST(UInt128, divisionGivesQuotientAndRemainder) {
     for (int i = 0; i < 1'000'000; ++i) {
         const std::uint64_t divisor = operandFrom(random) | 1ull << 63;
         const UInt128 numerator{operandFrom(random) % divisor, operandFrom(random)};
-        const Division division = divide(numerator, divisor);
-        ASSERT_EQ(division.quotient, reference(numerator) / divisor)
-            << numerator.high << ":" << numerator.low << " / " << divisor;
-        ASSERT_EQ(division.remainder, reference(numerator) % divisor);
+        for (const Division division :
+             {divide(numerator, divisor), divideInDigits(numerator, divisor)}) {
+            ASSERT_EQ(division.quotient, reference(numerator) / divisor)
+                << numerator.high << ":" << numerator.low << " / " << divisor;
+            ASSERT_EQ(division.remainder, reference(numerator) % divisor);
+        }
     }
 }
 
