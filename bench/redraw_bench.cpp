@@ -1,5 +1,5 @@
+#include "arithmetic/Extended.h"
 #include "cycle/Redraw.h"
-#include "plot/Extended.h"
 
 #include <benchmark/benchmark.h>
 

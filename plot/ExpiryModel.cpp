@@ -1,6 +1,7 @@
 #include "plot/ExpiryModel.h"
 
-#include "plot/Extended.h"
+#include "arithmetic/Extended.h"
+#include "arithmetic/ExtendedPrecision.h"
 #include "plot/FloatingPoint.h"
 #include "surface/Error.h"
 
@@ -60,10 +61,12 @@ ExpiryModel expiryModelAt(std::int32_t itemIndex) {
 }
 
 double expiryTimeOf(std::int32_t spinValue) {
+    const ExtendedPrecisionScope precision;
     return roundedToDouble(Extended(spinValue) / Extended(100));
 }
 
 std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
+    const ExtendedPrecisionScope precision;
     checkExpiryTime(expiryTime);
     std::vector<ExpiryComponent> components;
     switch (model) {
@@ -90,6 +93,7 @@ std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTi
 }
 
 double componentSum(const std::vector<ExpiryComponent>& components, double t) {
+    const ExtendedPrecisionScope precision;
     double a = 0.0;
     for (const ExpiryComponent& component : components) {
         // τ_i of a subnormal τ can round to zero.
@@ -102,6 +106,7 @@ double componentSum(const std::vector<ExpiryComponent>& components, double t) {
 }
 
 double curveValue(ExpiryModel model, double t, double expiryTime) {
+    const ExtendedPrecisionScope precision;
     checkExpiryTime(expiryTime);
     switch (model) {
     case ExpiryModel::Calibrate:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot/ExtendedChoice.h"
+#include "arithmetic/ExtendedChoice.h"
 
 #include <cstdint>
 #include <vector>

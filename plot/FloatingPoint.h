@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot/Extended.h"
+#include "arithmetic/Extended.h"
 #include "surface/Error.h"
 
 #include <cmath>

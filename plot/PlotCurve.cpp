@@ -1,6 +1,7 @@
 #include "plot/PlotCurve.h"
 
-#include "plot/Extended.h"
+#include "arithmetic/Extended.h"
+#include "arithmetic/ExtendedPrecision.h"
 #include "plot/FloatingPoint.h"
 #include "surface/Error.h"
 
@@ -90,6 +91,7 @@ Frame frameFor(SurfaceSize surface) {
 }
 
 void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
+    const ExtendedPrecisionScope precision;
     const Frame frame = frameFor(surface);
     canvas.moveTo(frame.frameLeft, frame.frameBottom);
     canvas.pen.color = clRed;

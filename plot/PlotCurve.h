@@ -1,7 +1,7 @@
 #pragma once
 
+#include "arithmetic/ExtendedChoice.h"
 #include "plot/ExpiryModel.h"
-#include "plot/ExtendedChoice.h"
 #include "surface/Canvas.h"
 #include "surface/SurfaceSize.h"
 

@@ -1,13 +1,14 @@
 #include "surface/Canvas.h"
 
+#include "arithmetic/UInt128.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace ortalvin {
 
 namespace {
-
-__extension__ typedef __int128 Wide; // products of two 33-bit spans
 
 // The pixels of a line are those of Bresenham's walk along its major axis:
 // step k (0 ≤ k < steps) lies at major0 + k·majorSign and at the minor
@@ -20,8 +21,12 @@ struct LineWalk {
 
     std::int64_t majorAt(std::int64_t k) const { return major0 + k * majorSign; }
     std::int64_t minorAt(std::int64_t k) const {
-        const Wide offset = (Wide{2} * k * minorSpan + steps) / (Wide{2} * steps);
-        return minor0 + static_cast<std::int64_t>(offset) * minorSign;
+        // 2k · minorSpan, a product of two 33-bit spans, takes 128 bits.
+        const UInt128 twiceOffset =
+            multiply(static_cast<std::uint64_t>(2 * k), static_cast<std::uint64_t>(minorSpan)) +
+            UInt128{0, static_cast<std::uint64_t>(steps)};
+        const UInt128 offset = quotient(twiceOffset, static_cast<std::uint64_t>(2 * steps));
+        return minor0 + static_cast<std::int64_t>(offset.low) * minorSign;
     }
 };
 

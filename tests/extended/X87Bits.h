@@ -1,34 +1,19 @@
 #pragma once
 
-#include "plot/SoftwareExtended.h"
+#include "arithmetic/ExtendedBits.h"
+#include "arithmetic/SoftwareExtended.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
-// The x87's long double and the software type share one layout: a 64-bit
-// significand, then sign and exponent in 16 bits.
 namespace ortalvin::test {
 
-inline SoftwareExtended softwareFrom(long double value) {
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&significand, &value, sizeof significand);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + sizeof significand,
-                sizeof signAndExponent);
-    return SoftwareExtended::fromBits(signAndExponent, significand);
+inline long double hardwareFrom(SoftwareExtended value) {
+    return longDoubleFrom(value);
 }
 
 inline long double hardwareFrom(std::uint16_t signAndExponent, std::uint64_t significand) {
-    long double value = 0;
-    std::memcpy(&value, &significand, sizeof significand);
-    std::memcpy(reinterpret_cast<char*>(&value) + sizeof significand, &signAndExponent,
-                sizeof signAndExponent);
-    return value;
-}
-
-inline long double hardwareFrom(SoftwareExtended value) {
-    return hardwareFrom(value.signAndExponent(), value.significand());
+    return longDoubleFrom(SoftwareExtended::fromBits(signAndExponent, significand));
 }
 
 inline bool sameBits(long double hardware, SoftwareExtended software) {

@@ -1,7 +1,7 @@
 #include "X87Bits.h"
-#include "plot/ExponentialConstants.h"
-#include "plot/SoftwareExtended.h"
-#include "plot/UInt128.h"
+#include "arithmetic/SoftwareExtended.h"
+#include "arithmetic/UInt128.h"
+#include "arithmetic/private/ExponentialConstants.h"
 
 #include <cstdint>
 #include <functional>
@@ -79,16 +79,17 @@ TEST(ExtendedConstants, everyPowerOfTwoInTheTable) {
     }
 }
 
-TEST(ExtendedConstants, everyTailCoefficient) {
-    for (std::size_t i = 0; i < constants::tailCoefficients.size(); ++i) {
-        const unsigned k = static_cast<unsigned>(i) + 4;
+TEST(ExtendedConstants, everyPolynomialCoefficient) {
+    for (std::size_t i = 0; i < constants::polynomialCoefficients.size(); ++i) {
+        const unsigned k = static_cast<unsigned>(i) + 3;
         const UInt128 nearest = nearestScaled(
             [k](mpfr_t v) {
                 mpfr_fac_ui(v, k, MPFR_RNDN);
                 mpfr_ui_div(v, 1, v, MPFR_RNDN);
             },
-            68);
-        EXPECT_EQ(text({0, constants::tailCoefficients[i]}), text(nearest)) << "1/" << k << "!";
+            66);
+        EXPECT_EQ(text({0, constants::polynomialCoefficients[i]}), text(nearest))
+            << "1/" << k << "!";
     }
 }
 

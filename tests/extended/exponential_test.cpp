@@ -1,8 +1,10 @@
 #include "CaseNames.h"
 #include "ExtendedOperands.h"
 #include "X87Bits.h"
-#include "plot/SoftwareExtended.h"
+#include "arithmetic/SoftwareExtended.h"
+#include "arithmetic/private/ExponentialParts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -93,7 +95,7 @@ using test::PrintTo;
 class Exponential : public testing::TestWithParam<RangeCase> {};
 
 // Random arguments with all 64 significand bits in use.
-TEST_P(Exponential, staysWithinOneUlpOfTheCorrectRoundingAndOfTheX87) {
+TEST_P(Exponential, isCorrectlyRoundedAndWithinOneUlpOfTheX87) {
     const RangeCase& range = GetParam();
     std::mt19937_64 random(std::hash<std::string>{}(range.name));
     CorrectlyRounded correctlyRounded;
@@ -112,7 +114,7 @@ TEST_P(Exponential, staysWithinOneUlpOfTheCorrectRoundingAndOfTheX87) {
               << "\n";
     RecordProperty("differFromMpfr", static_cast<int>(againstMpfr.differing));
     RecordProperty("differFromExpl", static_cast<int>(againstX87.differing));
-    EXPECT_LE(againstMpfr.largestUlps, 1u) << againstMpfr;
+    EXPECT_EQ(againstMpfr.differing, 0) << againstMpfr;
     EXPECT_LE(againstX87.largestUlps, 1u) << againstX87;
 }
 
@@ -194,6 +196,307 @@ TEST(SoftwareExponential, isCorrectlyRoundedNextToOne) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+struct HardCase {
+    const char* name;
+    std::uint16_t signAndExponent;
+    std::uint64_t significand;
+    std::uint16_t resultSignAndExponent;
+    std::uint64_t resultSignificand;
+};
+
+// Arguments where a wrong step shows, each with its correctly rounded e^x
+// as MPFR gives it: where the first guess of the reduction's multiple was
+// one off; results next to a halfway point, found by searching with MPFR
+// (the plot's range, and near 1 built so); and both sides of every
+// threshold: the overflow, the subnormal results, the results that round
+// to 0, the bound past which e^x is ∞ or 0 outright, the start of the
+// reduction, the start of the near-one sum, and where e^x stops rounding
+// to 1.
+const HardCase hardCases[] = {
+    {"reductionOneTooLargeBelowOne", 0xbff7, 0xb17217f7d1cf81ab, 0x3ffe, 0xfe9e115c7b8f883c},
+    {"reductionOneTooLargeTwoSteps", 0xbff8, 0xb17217f7d1df79ab, 0x3ffe, 0xfd3e0c0cf4868225},
+    {"reductionOneTooLargeNearTheSubnormals", 0xc00c, 0x85e2bde593e63327, 0x0fb4,
+     0xffffffffffffa183},
+    {"reductionOneTooSmallPositive", 0x400c, 0xadbdb776c8481714, 0x7ea8, 0xf67a416c733f76a4},
+    {"plotHalfway1", 0xc008, 0x8c9fef78d37f79cd, 0x3cd3, 0xb3355d2995c2a1d0},
+    {"plotHalfway2", 0xc008, 0x80729811c4ae69ab, 0x3d19, 0xd84f0874b3b690a1},
+    {"plotHalfway3", 0xc006, 0xd3e62b58995c57f5, 0x3ecd, 0x9cf4dc40da83aac1},
+    {"plotHalfway4", 0xc007, 0x829cb38575d72021, 0x3e86, 0x8c5ef8946f330b33},
+    {"plotHalfway5", 0xc008, 0x91e82929e6afa2a9, 0x3cb5, 0x804f2f32bfb297a6},
+    {"plotHalfway6", 0xc006, 0xd20339e6e7330550, 0x3ed0, 0x816a3879e38ebdc7},
+    {"plotHalfway7", 0xc007, 0xc6008c2b6cc68d48, 0x3dc3, 0xce035c83bef944d7},
+    {"plotHalfway8", 0xc005, 0x82049eda13c5a849, 0x3fa1, 0x943dc069361b3760},
+    {"plotHalfway9", 0xc007, 0xcda2f1e135cbf0bf, 0x3dad, 0xca095f76df673136},
+    {"plotHalfway10", 0xc008, 0x91d848d5b1859ad3, 0x3cb5, 0xa46f2b3d1522e7d3},
+    {"plotHalfway11", 0xc005, 0xe464646208fa8b4d, 0x3f5a, 0x9834cea84ef376e2},
+    {"nearOneHalfway1", 0x3fdf, 0xc11f6531ee4fa591, 0x3fff, 0x80000000c11f6533},
+    {"nearOneHalfway2", 0xbfdf, 0xf3056754a6b34247, 0x3ffe, 0xfffffffe19f53159},
+    {"nearOneHalfway3", 0x3fe0, 0x9e0edcc0fcd34d49, 0x3fff, 0x800000013c1db983},
+    {"nearOneHalfway4", 0xbfe0, 0xe4546c04f74cf87e, 0x3ffe, 0xfffffffc6eae4ff2},
+    {"nearOneHalfway5", 0x3fe3, 0xa42a5f87d39ae93b, 0x3fff, 0x8000000a42a5f8e7},
+    {"nearOneHalfway6", 0xbfe3, 0x8e1a95d202180f5f, 0x3ffe, 0xffffffee3cad465d},
+    {"nearOneHalfway7", 0x3fe7, 0xd52039de8cdb42ab, 0x3fff, 0x800000d5203a8ffc},
+    {"nearOneHalfway8", 0xbfe7, 0xe694f6378f409cbc, 0x3ffe, 0xfffffe32d6153042},
+    {"nearOneHalfway9", 0x3feb, 0xc1d51c773e68a856, 0x3fff, 0x80000c1d525a36f2},
+    {"nearOneHalfway10", 0xbfeb, 0xb7c8aabd2e133587, 0x3ffe, 0xffffe906ebb03b38},
+    {"nearOneHalfway11", 0x3fd7, 0xc178817fff6dc914, 0x3fff, 0x8000000000c17881},
+    {"nearOneHalfway12", 0xbfd7, 0x989fd3c0005afe2f, 0x3ffe, 0xfffffffffecec059},
+    {"nearOneHalfway13", 0x3fcd, 0xe5bdffffffffcc75, 0x3fff, 0x8000000000003970},
+    {"nearOneHalfway14", 0xbfcd, 0xcefb0000000029d6, 0x3ffe, 0xffffffffffff9883},
+    {"lastFinite", 0x400c, 0xb17217f7d1cf79ab, 0x7ffe, 0xffffffffffffcd87},
+    {"firstInfinite", 0x400c, 0xb17217f7d1cf79ac, 0x7fff, 0x8000000000000000},
+    {"lastSubnormal", 0xc00c, 0xb16c8c671210eb30, 0x0000, 0x7fffffffffffff91},
+    {"firstNormal", 0xc00c, 0xb16c8c671210eb2f, 0x0001, 0x8000000000001f91},
+    {"lastZero", 0xc00c, 0xb21dfe7f09e2baaa, 0x0000, 0x0000000000000000},
+    {"firstSmallestSubnormal", 0xc00c, 0xb21dfe7f09e2baa9, 0x0000, 0x0000000000000001},
+    {"exponentBound", 0x400d, 0x8000000000000000, 0x7fff, 0x8000000000000000},
+    {"belowExponentBound", 0x400c, 0xffffffffffffffff, 0x7fff, 0x8000000000000000},
+    {"negativeExponentBound", 0xc00d, 0x8000000000000000, 0x0000, 0x0000000000000000},
+    {"belowNegativeExponentBound", 0xc00c, 0xffffffffffffffff, 0x0000, 0x0000000000000000},
+    {"halfTheExponentBound", 0x400c, 0x8000000000000000, 0x6e29, 0xbc6a67ca24e9ba38},
+    {"negativeHalfTheExponentBound", 0xc00c, 0x8000000000000000, 0x11d4, 0xade9d29e7bfeb08e},
+    {"fastPathStart", 0x3fdf, 0x8000000000000000, 0x3fff, 0x8000000080000000},
+    {"belowFastPathStart", 0x3fde, 0xffffffffffffffff, 0x3fff, 0x8000000080000000},
+    {"negativeFastPathStart", 0xbfdf, 0x8000000000000000, 0x3ffe, 0xffffffff00000000},
+    {"belowNegativeFastPathStart", 0xbfde, 0xffffffffffffffff, 0x3ffe, 0xffffffff00000001},
+    {"nearOneStart", 0x3fb9, 0x8000000000000000, 0x3fff, 0x8000000000000000},
+    {"belowNearOneStart", 0x3fb8, 0xffffffffffffffff, 0x3fff, 0x8000000000000000},
+    {"negativeNearOneStart", 0xbfb9, 0x8000000000000000, 0x3fff, 0x8000000000000000},
+    {"belowNegativeNearOneStart", 0xbfb8, 0xffffffffffffffff, 0x3fff, 0x8000000000000000},
+    {"firstBelowOne", 0xbfbe, 0x8000000000000001, 0x3ffe, 0xffffffffffffffff},
+    {"lastRoundingToOneBelow", 0xbfbe, 0x8000000000000000, 0x3fff, 0x8000000000000000},
+    {"firstAboveOne", 0x3fbf, 0x8000000000000000, 0x3fff, 0x8000000000000001},
+    {"lastRoundingToOneAbove", 0x3fbe, 0xffffffffffffffff, 0x3fff, 0x8000000000000000},
+};
+
+class ExponentialHardCase : public testing::TestWithParam<HardCase> {};
+
+TEST_P(ExponentialHardCase, isCorrectlyRounded) {
+    const HardCase& hardCase = GetParam();
+    const long double x = hardwareFrom(hardCase.signAndExponent, hardCase.significand);
+    const SoftwareExtended expected =
+        SoftwareExtended::fromBits(hardCase.resultSignAndExponent, hardCase.resultSignificand);
+    CorrectlyRounded correctlyRounded;
+    EXPECT_EQ(bitsText(correctlyRounded.exp(x)), bitsText(expected));
+    EXPECT_EQ(bitsText(exp(softwareFrom(x))), bitsText(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(SoftwareExponential, ExponentialHardCase, testing::ValuesIn(hardCases),
+                         [](const auto& info) { return info.param.name; });
+
+// x = n · ln2/128 and its neighbours, where the remainder of the reduction
+// is 0 or next to it, for every n of the plot's range [−600, 0].
+TEST(SoftwareExponential, isCorrectlyRoundedNextToEveryMultipleOfTheReductionStep) {
+    CorrectlyRounded correctlyRounded;
+    mpfr_t step;
+    mpfr_t multiple;
+    mpfr_init2(step, 256);
+    mpfr_init2(multiple, 64);
+    mpfr_const_log2(step, MPFR_RNDN);
+    mpfr_div_ui(step, step, 128, MPFR_RNDN);
+    long differing = 0;
+    long arguments = 0;
+    for (long n = -110'807; n <= 0; ++n) {
+        mpfr_mul_si(multiple, step, n, MPFR_RNDN);
+        long double x = mpfr_get_ld(multiple, MPFR_RNDN);
+        for (int i = 0; i < 2; ++i) {
+            x = std::nextafter(x, -1.0L);
+        }
+        for (int i = 0; i < 5; ++i, x = std::nextafter(x, 1.0L)) {
+            ++arguments;
+            if (!sameBits(correctlyRounded.exp(x), exp(softwareFrom(x)))) {
+                ++differing;
+                ADD_FAILURE() << "e^" << bitsText(x) << " is " << bitsText(exp(softwareFrom(x)))
+                              << ", correctly rounded " << bitsText(correctlyRounded.exp(x));
+            }
+        }
+    }
+    mpfr_clear(step);
+    mpfr_clear(multiple);
+    std::cout << arguments << " arguments next to multiples of ln2/128\n";
+    EXPECT_EQ(differing, 0);
+}
+
+// How far the approximation lies from e^x, in units of its last bit.
+double distanceInUnits(long double x, const softwareExponential::Approximation& approximation) {
+    // e^x past the extended range too: the approximation has no bound on
+    // its exponent.
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+    mpfr_t exact;
+    mpfr_t approximate;
+    mpfr_init2(exact, 256);
+    mpfr_init2(approximate, 256);
+    mpfr_set_ld(exact, x, MPFR_RNDN);
+    mpfr_exp(exact, exact, MPFR_RNDN);
+    mpfr_mul_2si(exact, exact, 127 - approximation.exponent, MPFR_RNDN);
+    mpfr_set_uj(approximate, approximation.significand.high, MPFR_RNDN);
+    mpfr_mul_2ui(approximate, approximate, 64, MPFR_RNDN);
+    mpfr_t low;
+    mpfr_init2(low, 64);
+    mpfr_set_uj(low, approximation.significand.low, MPFR_RNDN);
+    mpfr_add(approximate, approximate, low, MPFR_RNDN);
+    mpfr_sub(approximate, approximate, exact, MPFR_RNDN);
+    const double distance = std::fabs(mpfr_get_d(approximate, MPFR_RNDN));
+    mpfr_clear(low);
+    mpfr_clear(approximate);
+    mpfr_clear(exact);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    return distance;
+}
+
+// The rounding test trusts each approximation to lie within its error
+// bound of e^x; the bounds are derived in the code, and held here on
+// random arguments of every size from 2^-70 to 2^14, in the plot's range,
+// and on the hard cases.
+TEST(SoftwareExponential, approximationStaysWithinItsErrorBound) {
+    std::mt19937_64 random(84);
+    double largestShare = 0;
+    std::string largestAt;
+    const auto check = [&](long double x) {
+        const softwareExtended::Unpacked value = softwareExtended::unpacked(softwareFrom(x));
+        const softwareExponential::BoundedApproximation bounded =
+            softwareExponential::approximation(value);
+        const double share =
+            distanceInUnits(x, bounded.approximation) / static_cast<double>(bounded.errorBound);
+        if (share > largestShare) {
+            largestShare = share;
+            largestAt = bitsText(x);
+        }
+    };
+    for (int i = 0; i < 300'000; ++i) {
+        const int exponent = static_cast<int>(random() % 84) - 70;
+        const std::uint16_t sign = (random() & 1) != 0 ? 0x8000 : 0;
+        check(hardwareFrom(sign | static_cast<std::uint16_t>(exponent + 16383),
+                           random() | 1ull << 63));
+        check(-600.0L * static_cast<long double>(random()) * 0x1p-64L);
+    }
+    for (const HardCase& hardCase : hardCases) {
+        const int exponent = (hardCase.signAndExponent & 0x7FFF) - 16383;
+        if (exponent >= -70 && exponent < 14) {
+            check(hardwareFrom(hardCase.signAndExponent, hardCase.significand));
+        }
+    }
+    std::cout << "largest error of the approximation: " << largestShare << " of its bound, at "
+              << largestAt << "\n";
+    EXPECT_LE(largestShare, 1.0) << largestAt;
+}
+
+// The exact path's bound, held the same way at its first precision.
+TEST(SoftwareExponential, preciseApproximationStaysWithinItsErrorBound) {
+    constexpr int fractionBits = 192;
+    std::mt19937_64 random(192);
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+    mpfr_t exact;
+    mpfr_t approximate;
+    mpfr_t word;
+    mpfr_init2(exact, 1024);
+    mpfr_init2(approximate, 1024);
+    mpfr_init2(word, 64);
+    double largestShare = 0;
+    const auto check = [&](long double x) {
+        const softwareExponential::PreciseApproximation precise =
+            softwareExponential::preciseApproximation(softwareExtended::unpacked(softwareFrom(x)),
+                                                      fractionBits);
+        mpfr_set_ld(exact, x, MPFR_RNDN);
+        mpfr_exp(exact, exact, MPFR_RNDN);
+        mpfr_mul_2si(exact, exact, fractionBits - precise.powerOfTwo, MPFR_RNDN);
+        mpfr_set_ui(approximate, 0, MPFR_RNDN);
+        for (std::size_t i = precise.words.size(); i-- > 0;) {
+            mpfr_mul_2ui(approximate, approximate, 64, MPFR_RNDN);
+            mpfr_set_uj(word, precise.words[i], MPFR_RNDN);
+            mpfr_add(approximate, approximate, word, MPFR_RNDN);
+        }
+        mpfr_sub(approximate, approximate, exact, MPFR_RNDN);
+        const double share =
+            std::fabs(mpfr_get_d(approximate, MPFR_RNDN)) / static_cast<double>(precise.errorBound);
+        largestShare = std::max(largestShare, share);
+        EXPECT_LE(share, 1.0) << bitsText(x);
+    };
+    for (int i = 0; i < 500; ++i) {
+        const int exponent = static_cast<int>(random() % 84) - 70;
+        const std::uint16_t sign = (random() & 1) != 0 ? 0x8000 : 0;
+        check(hardwareFrom(sign | static_cast<std::uint16_t>(exponent + 16383),
+                           random() | 1ull << 63));
+    }
+    mpfr_clear(word);
+    mpfr_clear(approximate);
+    mpfr_clear(exact);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    std::cout << "largest error of the exact path at " << fractionBits << " bits: " << largestShare
+              << " of its bound\n";
+}
+
+struct RoundingCase {
+    const char* name;
+    int exponent;
+    UInt128 significand;
+    std::uint64_t errorBound;
+    bool decided;
+};
+
+// The rounding test looks for half a unit where the rounding falls: at 64
+// bits for a normal result, higher up for a subnormal one, at the top bit
+// of the 128 below half the smallest subnormal.
+const RoundingCase roundingCases[] = {
+    {"normalFarFromHalf", 0, {1ull << 63, 0}, 16, true},
+    {"normalJustOutsideTheBound", 0, {1ull << 63, (1ull << 63) + 17}, 16, true},
+    {"normalAtTheBoundBelowHalf", 0, {1ull << 63, (1ull << 63) - 16}, 16, false},
+    {"normalAtTheBoundAboveHalf", 0, {1ull << 63, (1ull << 63) + 16}, 16, false},
+    {"normalOnHalf", 0, {1ull << 63, 1ull << 63}, 16, false},
+    {"subnormalOnItsHalf", -16393, {1ull << 63 | 1ull << 10, 0}, 16, false},
+    {"subnormalJustOutsideTheBound", -16393, {1ull << 63 | 1ull << 10, 17}, 16, true},
+    {"subnormalWithHalfOfThe64BitsOnly", -16393, {1ull << 63, 1ull << 63}, 16, true},
+    {"belowHalfTheSmallestSubnormal", -16447, {1ull << 63, 0}, 16, true},
+    {"halfTheSmallestSubnormal", -16446, {1ull << 63, 0}, 16, false},
+    {"justAboveHalfTheSmallestSubnormal", -16446, {1ull << 63, 17}, 16, true},
+};
+
+class ExponentialRounding : public testing::TestWithParam<RoundingCase> {};
+
+TEST_P(ExponentialRounding, isDecidedOnlyOutsideTheBoundOfAHalf) {
+    const RoundingCase& rounding = GetParam();
+    EXPECT_EQ(softwareExponential::decidesRounding({rounding.exponent, rounding.significand},
+                                                   rounding.errorBound),
+              rounding.decided);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoftwareExponential, ExponentialRounding, testing::ValuesIn(roundingCases),
+                         [](const auto& info) { return info.param.name; });
+
+// The exact path alone, on arguments the fast paths mostly decide: every
+// size from 2^-70 to the overflow, subnormal results and 0 included.
+TEST(SoftwareExponential, exactPathIsCorrectlyRounded) {
+    std::mt19937_64 random(192);
+    CorrectlyRounded correctlyRounded;
+    const auto check = [&](long double x) {
+        const softwareExtended::Unpacked value = softwareExtended::unpacked(softwareFrom(x));
+        EXPECT_EQ(bitsText(softwareExponential::exactExponential(value)),
+                  bitsText(correctlyRounded.exp(x)))
+            << bitsText(x);
+    };
+    for (int i = 0; i < 1500; ++i) {
+        const int exponent = static_cast<int>(random() % 84) - 70;
+        const std::uint16_t sign = (random() & 1) != 0 ? 0x8000 : 0;
+        check(hardwareFrom(sign | static_cast<std::uint16_t>(exponent + 16383),
+                           random() | 1ull << 63));
+        check(-11355.0L - 50.0L * static_cast<long double>(random()) * 0x1p-64L);
+    }
+    for (const HardCase& hardCase : hardCases) {
+        const int exponent = (hardCase.signAndExponent & 0x7FFF) - 16383;
+        if (exponent >= -70 && exponent < 14) {
+            check(hardwareFrom(hardCase.signAndExponent, hardCase.significand));
+        }
+    }
 }
 
 } // namespace

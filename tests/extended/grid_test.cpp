@@ -2,6 +2,7 @@
 #include "GridOutcome.h"
 
 #include <cstring>
+#include <fpu_control.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
@@ -122,6 +123,37 @@ INSTANTIATE_TEST_SUITE_P(
         SurfaceCase{"wideFigure20000x2", {20000, 2}, wideSpinValues},
         SurfaceCase{"widestPage32767x2", {32767, 2}, wideSpinValues}),
     [](const auto& info) { return info.param.name; });
+
+// The plots that came out otherwise with the x87 at 53 bits, as some
+// platforms start their threads.
+const GridCase plotsThatNeed64Bits[] = {
+    {{445, 321}, ExpiryModel::Uniform, 20},
+    {{445, 321}, ExpiryModel::Linear, 10},
+    {{1000, 700}, ExpiryModel::Uniform, 35},
+    {{1000, 700}, ExpiryModel::Uniform, 65},
+};
+
+// Whatever precision the x87 was left at, the plot computes at 64 bits and
+// draws the software type's picture, then leaves the precision as it was.
+TEST(X87Precision, aPlotStartedAt53BitsDrawsTheSoftwarePicture) {
+    fpu_control_t original = 0;
+    _FPU_GETCW(original);
+    const fpu_control_t at53Bits =
+        static_cast<fpu_control_t>((original & ~_FPU_EXTENDED) | _FPU_DOUBLE);
+    for (const GridCase& gridCase : plotsThatNeed64Bits) {
+        const GridOutcome software = test::extended_software::gridOutcome(gridCase);
+        _FPU_SETCW(at53Bits);
+        const GridOutcome x87 = test::extended_x87_software_exp::gridOutcome(gridCase);
+        const GridOutcome x87WithExpl = test::extended_x87::gridOutcome(gridCase);
+        fpu_control_t after = 0;
+        _FPU_GETCW(after);
+        _FPU_SETCW(original);
+        EXPECT_EQ(after, at53Bits) << described(gridCase);
+        EXPECT_TRUE(sameBits(x87.heldValues, software.heldValues)) << described(gridCase);
+        EXPECT_EQ(x87.picture, software.picture) << described(gridCase);
+        EXPECT_EQ(x87WithExpl.picture, software.picture) << described(gridCase) << ", expl";
+    }
+}
 
 } // namespace
 } // namespace ortalvin::test

@@ -1,7 +1,7 @@
 #include "CaseNames.h"
 #include "ExtendedOperands.h"
 #include "X87Bits.h"
-#include "plot/SoftwareExtended.h"
+#include "arithmetic/SoftwareExtended.h"
 
 #include <bit>
 #include <cmath>

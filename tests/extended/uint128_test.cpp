@@ -1,5 +1,6 @@
-#include "plot/UInt128.h"
+#include "arithmetic/UInt128.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -43,11 +44,27 @@ TEST(UInt128, divisionGivesQuotientAndRemainder) {
     for (int i = 0; i < 1'000'000; ++i) {
         const std::uint64_t divisor = operandFrom(random) | 1ull << 63;
         const UInt128 numerator{operandFrom(random) % divisor, operandFrom(random)};
-        const Division division = divide(numerator, divisor);
-        ASSERT_EQ(division.quotient, reference(numerator) / divisor)
-            << numerator.high << ":" << numerator.low << " / " << divisor;
-        ASSERT_EQ(division.remainder, reference(numerator) % divisor);
+        for (const Division division :
+             {divide(numerator, divisor), divideInDigits(numerator, divisor)}) {
+            ASSERT_EQ(division.quotient, reference(numerator) / divisor)
+                << numerator.high << ":" << numerator.low << " / " << divisor;
+            ASSERT_EQ(division.remainder, reference(numerator) % divisor);
+        }
     }
+}
+
+// Any divisor, any numerator, the quotient past 64 bits included: the
+// canvas divides products of two 33-bit spans this way.
+TEST(UInt128, quotientOfAnyNumeratorByAnyDivisor) {
+    std::mt19937_64 random(33);
+    for (int i = 0; i < 1'000'000; ++i) {
+        const std::uint64_t divisor =
+            std::max<std::uint64_t>(operandFrom(random) >> (random() % 64), 1);
+        const UInt128 numerator{operandFrom(random) >> (random() % 64), operandFrom(random)};
+        ASSERT_EQ(reference(quotient(numerator, divisor)), reference(numerator) / divisor)
+            << numerator.high << ":" << numerator.low << " / " << divisor;
+    }
+    EXPECT_EQ(reference(quotient({~std::uint64_t{0}, ~std::uint64_t{0}}, 1)), ~Reference{0});
 }
 
 } // namespace

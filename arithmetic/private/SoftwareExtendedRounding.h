@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plot/SoftwareExtended.h"
-#include "plot/UInt128.h"
+#include "arithmetic/SoftwareExtended.h"
+#include "arithmetic/UInt128.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "plot/SoftwareExtended.h"
+#include "arithmetic/SoftwareExtended.h"
 
-#include "plot/SoftwareExtendedRounding.h"
-#include "plot/UInt128.h"
+#include "arithmetic/UInt128.h"
+#include "arithmetic/private/SoftwareExtendedRounding.h"
 
 #include <bit>
 #include <cmath>

@@ -118,8 +118,8 @@ struct Division {
 // (numerator.high : numerator.low) / divisor for a divisor with its top bit
 // set and numerator.high < divisor, so that the quotient fits a word: long
 // division in 32-bit digits, each estimated by one word division and
-// corrected at most twice.
-inline Division divide(UInt128 numerator, std::uint64_t divisor) {
+// corrected at most twice. For compilers that offer nothing better.
+inline Division divideInDigits(UInt128 numerator, std::uint64_t divisor) {
     constexpr std::uint64_t digit = 1ull << 32;
     const std::uint64_t divisorHigh = divisor >> 32;
     const std::uint64_t divisorLow = divisor & 0xFFFFFFFF;
@@ -144,6 +144,32 @@ inline Division divide(UInt128 numerator, std::uint64_t divisor) {
     const std::uint64_t quotientLow = nextDigit(middle, lowerDigit);
     const std::uint64_t remainder = (middle << 32 | lowerDigit) - quotientLow * divisor;
     return {quotientHigh << 32 | quotientLow, remainder};
+}
+
+// The same division, where x86-64 does it in one instruction.
+inline Division divide(UInt128 numerator, std::uint64_t divisor) {
+#if defined(__SIZEOF_INT128__) && defined(__x86_64__)
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide wide = static_cast<Wide>(numerator.high) << 64 | numerator.low;
+    const auto quotient = static_cast<std::uint64_t>(wide / divisor);
+    return {quotient, numerator.low - quotient * divisor};
+#else
+    return divideInDigits(numerator, divisor);
+#endif
+}
+
+// numerator / divisor, rounded down, for any divisor but 0.
+inline UInt128 quotient(UInt128 numerator, std::uint64_t divisor) {
+    if (numerator.high == 0) {
+        return {0, numerator.low / divisor};
+    }
+    const std::uint64_t high = numerator.high / divisor;
+    const std::uint64_t rest = numerator.high % divisor;
+    // Normalised, the divisor has its top bit set and rest · 2^64 + low keeps
+    // below it times 2^64, as divide asks.
+    const int shift = std::countl_zero(divisor);
+    const UInt128 normalized = shiftedLeft({rest, numerator.low}, shift);
+    return {high, divide(normalized, divisor << shift).quotient};
 }
 
 } // namespace ortalvin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot/UInt128.h"
+#include "arithmetic/UInt128.h"
 
 #include <array>
 #include <cstdint>
@@ -86,10 +86,10 @@ inline constexpr std::array<UInt128, tableSize> powersOfTwo = {{
     {0xFD3E0C0CF486C174, 0x853F3A5931E0EE03}, {0xFE9E115C7B8F884B, 0xADD25995E79D2F09},
 }};
 
-// 2^68 / k! for k = 4 … 10: the tail of e^r after 1 + r + r²/2 + r³/6,
-// divided by r^4. The first term left out, r^11/11!, is below 2^-108.
-inline constexpr std::array<std::uint64_t, 7> tailCoefficients = {
-    0xAAAAAAAAAAAAAAAB, 0x2222222222222222, 0x05B05B05B05B05B0, 0x00D00D00D00D00D0,
-    0x001A01A01A01A01A, 0x0002E3BC74AAD8E6, 0x000049F93EDDE27D};
+// 2^66 / k! for k = 3 … 8: e^r = 1 + r + r²/2 + r³ · Σ c_i r^i. The first
+// term left out, r^9/9!, is below 2^-86.2 for r < ln2/128.
+inline constexpr std::array<std::uint64_t, 6> polynomialCoefficients = {
+    0xAAAAAAAAAAAAAAAB, 0x2AAAAAAAAAAAAAAB, 0x0888888888888889,
+    0x016C16C16C16C16C, 0x0034034034034034, 0x0006806806806807};
 
 } // namespace ortalvin::exponentialConstants

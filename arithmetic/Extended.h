@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot/ExtendedChoice.h"
+#include "arithmetic/ExtendedChoice.h"
 
 // Extended: the plot's arithmetic type, with a 64-bit significand and
 // rounding to nearest with ties to even. The plot writes its literals as
@@ -15,10 +15,7 @@
 #include <numbers>
 
 #if defined(ORTALVIN_SOFTWARE_EXPONENTIAL)
-#include "plot/SoftwareExtended.h"
-
-#include <cstdint>
-#include <cstring>
+#include "arithmetic/ExtendedBits.h"
 #endif
 
 namespace ortalvin {
@@ -39,19 +36,7 @@ inline constexpr Extended extendedPi = std::numbers::pi_v<long double>;
 // The x87 and the C libraries round e^x each their own way; the software
 // type's e^x gives the hardware build the pixels of every other build.
 inline Extended exp(Extended x) {
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&significand, &x, sizeof significand);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + sizeof significand,
-                sizeof signAndExponent);
-    const SoftwareExtended result = exp(SoftwareExtended::fromBits(signAndExponent, significand));
-    significand = result.significand();
-    signAndExponent = result.signAndExponent();
-    Extended value = 0;
-    std::memcpy(&value, &significand, sizeof significand);
-    std::memcpy(reinterpret_cast<char*>(&value) + sizeof significand, &signAndExponent,
-                sizeof signAndExponent);
-    return value;
+    return longDoubleFrom(exp(softwareFrom(x)));
 }
 #else
 using std::exp;
@@ -61,7 +46,7 @@ using std::exp;
 
 #else
 
-#include "plot/SoftwareExtended.h"
+#include "arithmetic/SoftwareExtended.h"
 
 namespace ortalvin {
 

@@ -11,7 +11,7 @@ namespace ortalvin {
 // significand with an explicit integer bit, subnormals, ±0, ±∞ and NaN.
 // Every operation rounds once, to nearest with ties to even, at 64 bits, and
 // gives the x87's result bit for bit, NaNs included. e^x, which the x87
-// leaves to the C library, is correctly rounded in all but rare cases.
+// leaves to the C library, is correctly rounded for every argument.
 class SoftwareExtended {
   public:
     static constexpr std::uint16_t signBit = 0x8000;
@@ -135,7 +135,7 @@ class SoftwareExtended {
 };
 
 SoftwareExtended sqrt(SoftwareExtended x);
-// e^x, within 1 ulp and almost always correctly rounded.
+// e^x, correctly rounded, subnormal results included.
 SoftwareExtended exp(SoftwareExtended x);
 // Towards zero; the sign of a zero result is the argument's.
 SoftwareExtended trunc(SoftwareExtended x);
