@@ -10,13 +10,14 @@ the button, Return each redraw the image area, which again equals
 ortalvin-render's picture. Screenshots come from weston-screenshooter, which
 weston allows with --debug.
 
-weston's X11 backend moves its pointer by the difference between successive X
-events and takes the pointer's absolute place only when the pointer enters its
-window. Xvfb starts with the pointer in the middle of the screen, inside that
-window before weston is up, and depending on start-up timing weston's pointer
-then stays at the top left, so every later move misses by that offset and a
-click lands on the panel. So the X screen is wider than weston's window, the
-pointer waits beside it, and each click enters the window afresh.
+weston's X11 backend takes the pointer's place only when the pointer enters its
+window, and after that moves it by the difference between successive X events.
+If the pointer is already in the window when weston maps it, weston may handle
+that entry before its first repaint, while the output's inverse matrix is still
+zero: the place comes out as 0/0, weston's pointer stays at the top left, every
+later move misses by that offset and a click lands on the panel. So the X screen
+is wider than weston's window, the pointer waits beside it while weston starts,
+and each click enters the window afresh.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
