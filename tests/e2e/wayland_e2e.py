@@ -10,6 +10,15 @@ the button, Return each redraw the image area, which again equals
 ortalvin-render's picture. Screenshots come from weston-screenshooter, which
 weston allows with --debug.
 
+weston's X11 backend takes the pointer's place only when the pointer enters its
+window, and after that moves it by the difference between successive X events.
+If the pointer is already in the window when weston maps it, weston may handle
+that entry before its first repaint, while the output's inverse matrix is still
+zero: the place comes out as 0/0, weston's pointer stays at the top left, every
+later move misses by that offset and a click lands on the panel. So the X screen
+is wider than weston's window, the pointer waits beside it while weston starts,
+and each click enters the window afresh.
+
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
@@ -27,6 +36,8 @@ from window_e2e import (DESKTOP_VARIABLES, DEADLINE, SPIN_UP, Display, Failure, 
 
 TOOLS = ("weston", "weston-screenshooter", "convert", "Xvfb", "xdotool", "xwininfo")
 OUTPUT = (1280, 1024)
+# A strip of the X screen right of weston's window, where the pointer is outside it.
+BESIDE = (OUTPUT[0] + 16, OUTPUT[1] // 2)
 
 
 class Weston:
@@ -144,9 +155,11 @@ def output_window(environment):
 
 
 def with_input(program, scratch, environment, pictures):
-    display = Display(scratch, f"{OUTPUT[0]}x{OUTPUT[1]}x24")
+    display = Display(scratch, f"{BESIDE[0] + 16}x{OUTPUT[1]}x24")
     try:
         environment = dict(environment, DISPLAY=display.name)
+        subprocess.run(["xdotool", "mousemove", str(BESIDE[0]), str(BESIDE[1])],
+                       env=environment, check=True, timeout=DEADLINE)
         weston = Weston(scratch, "x11", environment)
         try:
             output = wait_until(lambda: output_window(environment), "weston's window on X")
@@ -157,7 +170,8 @@ def with_input(program, scratch, environment, pictures):
                 x, y = window.shows(pictures("single", 30), "start-up on the X11 backend")
 
                 def click(point):
-                    subprocess.run(["xdotool", "mousemove", "--window", output,
+                    subprocess.run(["xdotool", "mousemove", str(BESIDE[0]), str(BESIDE[1]),
+                                    "mousemove", "--window", output,
                                     str(x + point[0]), str(y + point[1]), "click", "1"],
                                    env=environment, check=True, timeout=DEADLINE)
 
