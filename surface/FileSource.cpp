@@ -23,17 +23,21 @@ FileSource::FileSource(const std::filesystem::path& path, std::uint64_t limit) {
     if (!isRegularFile(path)) {
         throw cannotOpenFile(path);
     }
-    file_.open(path, std::ios::binary);
+#if defined(_WIN32)
+    file_.reset(_wfopen(path.c_str(), L"rb"));
+#else
+    file_.reset(std::fopen(path.c_str(), "rb"));
+#endif
     if (!file_) {
         throw cannotOpenFile(path);
     }
-    file_.seekg(0, std::ios::end);
-    const std::streamoff end = file_.tellg();
-    if (end < 0) {
+    std::error_code error;
+    const std::uintmax_t end = std::filesystem::file_size(path, error);
+    if (error) {
         throw cannotOpenFile(path);
     }
-    size_ = std::min(static_cast<std::uint64_t>(end), limit);
-    filePosition_ = static_cast<std::uint64_t>(end);
+    size_ = std::min<std::uint64_t>(end, limit);
+    filePosition_ = ~std::uint64_t{0};
 }
 
 std::span<const std::uint8_t> FileSource::window(std::uint64_t offset, std::size_t minimum) {
@@ -57,13 +61,17 @@ bool FileSource::readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
 // False when the file ends early or cannot be read any further, as when it
 // shrank since it was opened.
 bool FileSource::readFromFile(std::uint64_t offset, std::span<std::uint8_t> out) {
-    if (offset != filePosition_) {
-        file_.clear();
-        file_.seekg(static_cast<std::streamoff>(offset));
+    if (out.empty()) {
+        return true;
     }
-    file_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    const auto got = static_cast<std::uint64_t>(file_.gcount());
-    filePosition_ = file_ ? offset + got : ~std::uint64_t{0};
+    // Offsets to read from lie within the limit, well inside a long.
+    if (offset != filePosition_ &&
+        std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+        filePosition_ = ~std::uint64_t{0};
+        return false;
+    }
+    const std::size_t got = std::fread(out.data(), 1, out.size(), file_.get());
+    filePosition_ = got == out.size() ? offset + got : ~std::uint64_t{0};
     return got == out.size();
 }
 
