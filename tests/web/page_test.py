@@ -411,16 +411,13 @@ class Figures(PageCase):
         return pathlib.Path(ARGUMENTS.corpus).joinpath(*parts)
 
     def drop(self, path):
-        self.script("""
-            const [name, data] = arguments;
-            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([bytes], name));
-            const image = document.getElementById('Image1');
-            for (const type of ['dragenter', 'dragover', 'drop']) {
-                image.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
-                                                         cancelable: true}));
-            }""", path.name, base64.b64encode(path.read_bytes()).decode())
+        """Drags the file or folder from outside the browser and drops it on the image area."""
+        box = self.script("const r = document.getElementById('Image1').getBoundingClientRect();"
+                          "return [r.left + r.width / 2, r.top + r.height / 2]")
+        data = {"items": [], "files": [str(path)], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {
+                "type": kind, "x": box[0], "y": box[1], "data": data})
 
     def test_dropped_figure_is_drawn_on(self):
         figure = self.corpus("g", "rgb24.bmp")
@@ -428,6 +425,16 @@ class Figures(PageCase):
         self.drop(figure)
         self.wait_for(lambda: self.element("FigureName").text == "Figuur: rgb24.bmp")
         self.assert_picture(rendered("single", 30, figure=figure), "dropped")
+
+    def test_dropped_folder_cannot_be_opened(self):
+        figure = self.corpus("g", "pal4.bmp")
+        self.choose_figure(figure)
+        self.drop(self.corpus("g"))
+        self.assertEqual(self.dialog_text(), "Cannot open file afb7.bmp.")
+        self.close_dialog()
+        self.assertEqual(self.element("FigureName").text, "Figuur: pal4.bmp")
+        self.press_button()
+        self.assert_picture(rendered("single", 30, figure=figure), "the figure it had")
 
     def test_figure_is_read_afresh_on_every_redraw(self):
         first, second = self.corpus("g", "pal8.bmp"), self.corpus("g", "rgb16.bmp")
