@@ -16,6 +16,7 @@ Ends with the line "N passed, N failed"; exit status 0 when all passed.
 import argparse
 import base64
 import pathlib
+import struct
 import subprocess
 import sys
 import tempfile
@@ -504,6 +505,31 @@ class Figures(PageCase):
         self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
         self.assertEqual(self.script("const c = document.getElementById('Image1');"
                                      "return [c.width, c.height]"), [16384, 4096])
+
+
+class LargestFigure(PageCase):
+    def test_two_figures_of_2_to_the_26_pixels_of_32_bits_load_one_after_the_other(self):
+        # 256 MiB each as a file and as a picture: the old and the new one are
+        # held together while the new one loads, within the module's cap.
+        width = height = 8192
+        with tempfile.TemporaryDirectory() as folder:
+            figure = pathlib.Path(folder) / "largest.bmp"
+            row = bytes([0x40, 0x80, 0xC0, 0]) * width
+            with figure.open("wb") as out:
+                out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54))
+                out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0,
+                                      len(row) * height, 2835, 2835, 0, 0))
+                for _ in range(height):
+                    out.write(row)
+            for _ in range(2):
+                self.choose_figure(figure)
+                self.assertFalse(self.script(
+                    "return document.getElementById('ErrorBox').open"), self.element("ErrorText").text)
+                self.assertEqual(self.script("const c = document.getElementById('Image1');"
+                                             "return [c.width, c.height]"), [width, height])
+        corner = self.script("return [...document.getElementById('Image1').getContext('2d')"
+                             ".getImageData(0, 0, 1, 1).data]")
+        self.assertEqual(corner, [0xC0, 0x80, 0x40, 255])
 
 
 class FiguresAtRatio2(Figures):
