@@ -272,6 +272,22 @@ class Pictures(PageCase):
                         "what the screen shows is the picture, pixel for pixel")
 
 
+    def test_white_page_follows_a_new_pixel_ratio_at_the_next_redraw(self):
+        other = 2 if self.ratio == 1 else 1
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 800, "height": 600, "deviceScaleFactor": other, "mobile": False})
+        try:
+            self.wait_for(lambda: self.script("return devicePixelRatio") == other)
+            self.assert_picture(self.white("single", 30), "until the next redraw")
+            self.press_button()
+            self.assert_picture(rendered("single", 30, size=page_size(other)), "after it")
+            box = self.script("const r = document.getElementById('Image1').getBoundingClientRect();"
+                              "return [r.width, r.height]")
+            self.assertEqual(box, [385, 321])
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 class PicturesAtRatio2(Pictures):
     ratio = 2
 
