@@ -90,7 +90,7 @@
     const failed = module._ortalvinRedraw(spinValue, model, ratio) !== 0;
     try {
       showPicture(ratio);
-    } catch (error) {
+    } catch {
       showError(outOfMemory);
       return;
     }
@@ -169,20 +169,27 @@
     figureRemove.disabled = name === null;
   }
 
-  async function takeFigure(file, isFolder) {
-    let bytes;
+  // The file's bytes, or null for a folder or a file that cannot be read.
+  async function readFigure(file, isFolder) {
+    if (isFolder) {
+      return null;
+    }
     try {
-      if (isFolder) {
-        throw new TypeError("a folder");
-      }
-      bytes = new Uint8Array(await file.slice(0, figureByteLimit).arrayBuffer());
-    } catch (error) {
+      return new Uint8Array(await file.slice(0, figureByteLimit).arrayBuffer());
+    } catch {
+      return null;
+    }
+  }
+
+  async function takeFigure(file, isFolder) {
+    const bytes = await readFigure(file, isFolder);
+    if (bytes === null) {
       showError(cannotOpenFigure);
       return;
     }
     try {
       module.FS.writeFile(figureFile, bytes, { canOwn: true });
-    } catch (error) {
+    } catch {
       showError(outOfMemory);
       return;
     }
