@@ -344,6 +344,8 @@ class Behaviour(PageCase):
             "origin": SERVER.url.rstrip("/"),
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         self.script("return navigator.clipboard.writeText('55')")
+        self.assertEqual(self.script("return navigator.clipboard.readText()"), "55",
+                         "something to paste")
         spin.click()
         for keys in (["7"], ["a"], [Keys.BACKSPACE], [Keys.DELETE], [Keys.HOME, Keys.DELETE],
                      [Keys.CONTROL, "a", Keys.NULL, Keys.CONTROL, "x"],
