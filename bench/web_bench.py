@@ -93,6 +93,7 @@ def main():
             "return document.getElementById('Image1').getAttribute('aria-label')")
     finally:
         driver.quit()
+        driver.profile.cleanup()
         server.stop()
 
     native = native_x87_microseconds(arguments.extended_bench) / 1000

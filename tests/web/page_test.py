@@ -40,6 +40,8 @@ DEADLINE = 30
 
 
 def chromium(ratio):
+    """A fresh headless Chromium; quit() it, then clean up its profile folder."""
+    profile = tempfile.TemporaryDirectory(prefix="ortalvin-chromium-")
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic",
@@ -47,9 +49,11 @@ def chromium(ratio):
                      "--disable-component-update", "--disable-sync",
                      "--force-color-profile=srgb", "--window-size=800,600",
                      f"--force-device-scale-factor={ratio}",
-                     f"--user-data-dir={tempfile.mkdtemp(prefix='ortalvin-chromium-')}"):
+                     f"--user-data-dir={profile.name}"):
         options.add_argument(argument)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.profile = profile
+    return driver
 
 
 class Server:
@@ -103,6 +107,7 @@ class PageCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
+        cls.driver.profile.cleanup()
 
     def setUp(self):
         self.open_page()
