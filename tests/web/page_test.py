@@ -500,6 +500,23 @@ class Figures(PageCase):
         self.pick("uniform")
         self.assert_picture(self.white("uniform", 30), "the page stays usable")
 
+    def test_failed_plot_still_shows_the_figure_it_loaded(self):
+        # 52 pixels leave the frame no width: the plot fails after the figure loaded.
+        width, height = 52, 100
+        row = bytes([255, 0, 0]) * width
+        with tempfile.TemporaryDirectory() as folder:
+            figure = pathlib.Path(folder) / "narrow.bmp"
+            figure.write_bytes(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54)
+                               + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0,
+                                             len(row) * height, 2835, 2835, 0, 0)
+                               + row * height)
+            message = render_failure(figure)
+            self.choose_figure(figure)
+        self.assertEqual(message, "Invalid floating point operation.")
+        self.assertEqual(self.dialog_text(), message)
+        self.close_dialog()
+        self.assertEqual(self.canvas(), (width, height, bytes([0, 0, 255]) * width * height))
+
     def test_error_dialog_is_modal_with_one_ok_button(self):
         self.choose_figure(self.corpus("b", "badbitcount.bmp"))
         self.dialog_text()
