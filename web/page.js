@@ -122,8 +122,24 @@
       step(event.key === "ArrowUp" ? 1 : -1);
     }
   });
+  // A refused key beeps, as on the desktop.
+  let audio = null;
+  function beep() {
+    audio = audio || new AudioContext();
+    const tone = audio.createOscillator();
+    const volume = audio.createGain();
+    tone.frequency.value = 880;
+    volume.gain.value = 0.1;
+    tone.connect(volume).connect(audio.destination);
+    tone.start();
+    tone.stop(audio.currentTime + 0.08);
+  }
+
   // Typing, deleting, pasting, cutting and dropping all arrive here.
-  spin.addEventListener("beforeinput", (event) => event.preventDefault());
+  spin.addEventListener("beforeinput", (event) => {
+    event.preventDefault();
+    beep();
+  });
 
   function holdToRepeat(spinButton, direction) {
     let timer = 0;

@@ -345,6 +345,13 @@ class Behaviour(PageCase):
 
     def test_spin_box_refuses_typing_deleting_cutting_and_pasting(self):
         spin = self.element("SpinEdit1")
+        self.script("""
+            window.beeps = 0;
+            const tone = AudioContext.prototype.createOscillator;
+            AudioContext.prototype.createOscillator = function () {
+                ++window.beeps;
+                return tone.call(this);
+            };""")
         self.driver.execute_cdp_cmd("Browser.grantPermissions", {
             "origin": SERVER.url.rstrip("/"),
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
@@ -352,12 +359,18 @@ class Behaviour(PageCase):
         self.assertEqual(self.script("return navigator.clipboard.readText()"), "55",
                          "something to paste")
         spin.click()
-        for keys in (["7"], ["a"], [Keys.BACKSPACE], [Keys.DELETE], [Keys.HOME, Keys.DELETE],
-                     [Keys.CONTROL, "a", Keys.NULL, Keys.CONTROL, "x"],
-                     [Keys.CONTROL, "v"], [Keys.PAGE_UP], [Keys.PAGE_DOWN]):
+        refused = (["7"], ["a"], [Keys.BACKSPACE], [Keys.DELETE], [Keys.HOME, Keys.DELETE],
+                   [Keys.CONTROL, "a", Keys.NULL, Keys.CONTROL, "x"], [Keys.CONTROL, "v"])
+        for number, keys in enumerate(refused, start=1):
             with self.subTest(keys=keys):
                 spin.send_keys(*keys)
                 self.assertEqual(spin.get_attribute("value"), "30")
+                self.assertEqual(self.script("return window.beeps"), number, "a beep")
+        for keys in ([Keys.PAGE_UP], [Keys.PAGE_DOWN], [Keys.HOME], [Keys.END]):
+            with self.subTest(keys=keys):
+                spin.send_keys(*keys)
+                self.assertEqual(spin.get_attribute("value"), "30")
+        self.assertEqual(self.script("return window.beeps"), len(refused), "no beep for these")
         self.driver.execute_cdp_cmd("Input.insertText", {"text": "45"})
         self.assertEqual(spin.get_attribute("value"), "30")
 
