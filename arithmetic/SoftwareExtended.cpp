@@ -281,19 +281,19 @@ SoftwareExtended::operator double() const {
     if (biasedExponent() == exponentMask) {
         constexpr std::uint64_t doubleInfinity = 0x7FFull << 52;
         if (isInfinity()) {
-            return std::bit_cast<double>(sign | doubleInfinity);
+            return bitCast<double>(sign | doubleInfinity);
         }
         constexpr std::uint64_t doubleQuietBit = 1ull << 51;
-        return std::bit_cast<double>(sign | doubleInfinity | doubleQuietBit |
-                                     (significand_ & ~integerBit) >> droppedBits);
+        return bitCast<double>(sign | doubleInfinity | doubleQuietBit |
+                               (significand_ & ~integerBit) >> droppedBits);
     }
     if (isZero()) {
-        return std::bit_cast<double>(sign);
+        return bitCast<double>(sign);
     }
     const Unpacked value = unpacked(*this);
     int biased = value.exponent + doubleBias;
     if (biased >= 0x7FF) {
-        return std::bit_cast<double>(sign | 0x7FFull << 52);
+        return bitCast<double>(sign | 0x7FFull << 52);
     }
     int dropped = droppedBits;
     if (biased <= 0) {
@@ -301,7 +301,7 @@ SoftwareExtended::operator double() const {
         biased = 0;
     }
     if (dropped > 64) {
-        return std::bit_cast<double>(sign);
+        return bitCast<double>(sign);
     }
     std::uint64_t kept = dropped == 64 ? 0 : value.significand >> dropped;
     const std::uint64_t rest =
@@ -314,7 +314,7 @@ SoftwareExtended::operator double() const {
     // and a subnormal's carry make it the smallest normal.
     const std::uint64_t exponentField =
         biased > 0 ? static_cast<std::uint64_t>(biased - 1) << 52 : 0;
-    return std::bit_cast<double>(sign | (exponentField + kept));
+    return bitCast<double>(sign | (exponentField + kept));
 }
 
 SoftwareExtended::operator std::int32_t() const {

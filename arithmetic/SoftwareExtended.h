@@ -1,5 +1,7 @@
 #pragma once
 
+#include "arithmetic/BitCast.h"
+
 #include <bit>
 #include <compare>
 #include <cstdint>
@@ -26,7 +28,7 @@ class SoftwareExtended {
     constexpr SoftwareExtended(double value) {
         constexpr int doubleBias = 1023;
         constexpr std::uint64_t fractionMask = (1ull << 52) - 1;
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+        const std::uint64_t bits = bitCast<std::uint64_t>(value);
         const std::uint16_t sign = (bits >> 63) != 0 ? signBit : 0;
         const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
         const std::uint64_t fraction = bits & fractionMask;

@@ -1,5 +1,6 @@
 #include "fuzz/FuzzOne.h"
 
+#include "arithmetic/BitCast.h"
 #include "plot/PlotCurve.h"
 #include "surface/BmpReader.h"
 #include "surface/Error.h"
@@ -32,7 +33,7 @@ void fuzzOne(std::span<const std::uint8_t> input) {
 
 std::vector<std::uint8_t> fuzzInput(double expiryTime, ExpiryModel model,
                                     std::span<const std::uint8_t> figure) {
-    const auto expiryBytes = std::bit_cast<std::array<std::uint8_t, sizeof expiryTime>>(expiryTime);
+    const auto expiryBytes = bitCast<std::array<std::uint8_t, sizeof expiryTime>>(expiryTime);
     std::vector<std::uint8_t> input(expiryBytes.begin(), expiryBytes.end());
     input.push_back(static_cast<std::uint8_t>(model));
     input.insert(input.end(), figure.begin(), figure.end());

@@ -4,6 +4,7 @@
 #include "surface/FileKind.h"
 
 #include <algorithm>
+#include <sys/types.h>
 
 namespace ortalvin {
 
@@ -11,23 +12,36 @@ namespace {
 
 constexpr std::size_t windowBytes = std::size_t{64} << 10;
 
+// Pixels may lie gigabytes into a file, past what a long reaches on Windows.
+bool seekTo(std::FILE* file, std::uint64_t offset) {
+#if defined(_WIN32)
+    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
 } // namespace
 
 FileSource::FileSource(const std::filesystem::path& path) {
     if (fileKindOf(path) != FileKind::Regular) {
         throw cannotOpenFile(path);
     }
-    file_.open(path, std::ios::binary);
+#if defined(_WIN32)
+    file_.reset(_wfopen(path.c_str(), L"rb"));
+#else
+    file_.reset(std::fopen(path.c_str(), "rb"));
+#endif
     if (!file_) {
         throw cannotOpenFile(path);
     }
-    file_.seekg(0, std::ios::end);
-    const std::streamoff end = file_.tellg();
-    if (end < 0) {
+    std::error_code error;
+    const std::uintmax_t end = std::filesystem::file_size(path, error);
+    if (error) {
         throw cannotOpenFile(path);
     }
     size_ = static_cast<std::uint64_t>(end);
-    filePosition_ = size_;
+    filePosition_ = 0;
 }
 
 // A file may hold fewer bytes than its size says, as the system's own files
@@ -51,14 +65,17 @@ bool FileSource::readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
 // The bytes read, fewer than asked for when the file ends early or cannot be
 // read any further, as when it shrank since it was opened.
 std::uint64_t FileSource::readFromFile(std::uint64_t offset, std::span<std::uint8_t> out) {
-    if (offset != filePosition_) {
-        file_.clear();
-        file_.seekg(static_cast<std::streamoff>(offset));
+    if (out.empty()) {
+        return 0;
     }
-    file_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    const auto got = static_cast<std::uint64_t>(file_.gcount());
-    filePosition_ = file_ ? offset + got : ~std::uint64_t{0};
+    if (offset != filePosition_ && !seekTo(file_.get(), offset)) {
+        filePosition_ = ~std::uint64_t{0};
+        return 0;
+    }
+    const std::size_t got = std::fread(out.data(), 1, out.size(), file_.get());
+    filePosition_ = got == out.size() ? offset + got : ~std::uint64_t{0};
     return got;
+}
 }
 
 } // namespace ortalvin

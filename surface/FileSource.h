@@ -2,8 +2,9 @@
 
 #include "surface/ByteSource.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <vector>
 
 namespace ortalvin {
@@ -23,7 +24,13 @@ class FileSource final : public ByteSource {
   private:
     std::uint64_t readFromFile(std::uint64_t offset, std::span<std::uint8_t> out);
 
-    std::ifstream file_;
+    struct Close {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    // C's streams rather than iostreams: the page's module would carry
+    // iostreams' locale machinery for this one reader, over half its size.
+    std::unique_ptr<std::FILE, Close> file_;
     std::uint64_t size_ = 0;
     std::uint64_t filePosition_ = 0;
     std::vector<std::uint8_t> buffer_;

@@ -47,7 +47,7 @@ class ZeroedBytes {
     std::span<const std::uint8_t> span() const { return {data(), size_}; }
 
     friend bool operator==(const ZeroedBytes& a, const ZeroedBytes& b) {
-        return std::ranges::equal(a.span(), b.span());
+        return std::equal(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
     }
 
   private:

@@ -511,7 +511,10 @@ TEST_F(LoadBmpFile, PassesOnTheParsersMessage) {
 TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {
     std::vector<std::filesystem::path> paths = {"no-such-folder/afb7.bmp", folder_.path()};
 #if !defined(_WIN32)
-    // FIFOs, sockets and /dev/null are POSIX's.
+    paths.push_back("/dev/null");
+#endif
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    // FIFOs and sockets are POSIX's, and node's file system has neither.
     const std::filesystem::path fifo = folder_.path() / "fifo.bmp";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::filesystem::path socketPath = folder_.path() / "socket.bmp";
@@ -523,13 +526,13 @@ TEST_F(LoadBmpFile, NamesAFileItCannotOpenAsGiven) {
     ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
 
     // A FIFO with no writer would block an ordinary open.
-    paths.insert(paths.end(), {fifo, socketPath, "/dev/null"});
+    paths.insert(paths.end(), {fifo, socketPath});
 #endif
     for (const std::filesystem::path& path : paths) {
         SCOPED_TRACE(path.string());
         EXPECT_EQ(loadMessage(path), "Cannot open file " + path.string());
     }
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     ::close(socketFd);
 #endif
 }

@@ -137,12 +137,16 @@ TEST(ExpiryModelAt, refusesAnIndexThatNamesNoItem) {
 }
 
 TEST(CurveValue, steepestExponentRaisesNoFloatingPointError) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "WebAssembly keeps no floating-point exception flags";
+#else
     // τ = 0.05 at t = 1 puts the first uniform component at e^-600.
     std::feclearexcept(FE_ALL_EXCEPT);
     const double a = curveValue(ExpiryModel::Uniform, 1.0, 0.05);
     EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
     // 1 − Σ e^(−1/τᵢ)/30, the largest term e^(−20)/30.
     EXPECT_DOUBLE_EQ(a, 0.99999999986780197);
+#endif
 }
 
 constexpr const char* invalidOperation = "Invalid floating point operation";

@@ -243,7 +243,7 @@ TEST(PlotCurve, onALowPageTheUniformCurveRunsDown) {
     EXPECT_EQ(cellsOfColor(bitmap, clRed), 333) << "and only one";
     EXPECT_EQ(curveRows.front(), 13);
     EXPECT_EQ(curveRows.back(), 24);
-    EXPECT_TRUE(std::ranges::is_sorted(curveRows)) << "the curve only runs down";
+    EXPECT_TRUE(std::is_sorted(curveRows.begin(), curveRows.end())) << "the curve only runs down";
     EXPECT_EQ(barColumns(bitmap), barColumns(plotted(defaultPage, ExpiryModel::Uniform, 30)));
     EXPECT_EQ(cellsOfColor(bitmap, clGray), 30);
 }

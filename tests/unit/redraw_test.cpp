@@ -179,6 +179,8 @@ TEST(Redraw, failingFirstFigureLeavesNoPicture) {
 TEST(Redraw, figureThatCannotBeOpenedIsNamed) {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows has no FIFOs";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "node's file system has no FIFOs";
 #else
     TemporaryDirectory directory;
     ASSERT_EQ(mkfifo(defaultFigure.c_str(), 0600), 0);

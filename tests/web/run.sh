@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The page, in one command that first installs what is missing from Debian's
+# packages and npm: builds the layers and the page for WebAssembly (preset
+# wasm), runs the layers' unit tests under node, builds the native
+# ortalvin-render to compare against, and runs the browser tests in headless
+# Chromium, axe-core among them. Prints how long each step took.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+packages=(cmake ninja-build emscripten googletest python3
+          chromium chromium-driver python3-selenium
+          g++ qt6-base-dev libgl-dev libpng-dev)
+# npm may come with a node that is not Debian's, which then stands in for the package.
+command -v npm >/dev/null || packages+=(npm)
+
+asRoot=()
+[ "$(id -u)" -eq 0 ] || asRoot=(sudo)
+
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name took $((SECONDS - start)) s"
+}
+
+installMissing() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  echo "Installing: ${missing[*]}"
+  "${asRoot[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${asRoot[@]}" apt-get install -y --no-install-recommends \
+    -o DPkg::Lock::Timeout=900 "${missing[@]}"
+}
+
+buildWasm() {
+  cmake --preset wasm >/dev/null
+  cmake --build --preset wasm
+}
+
+buildRender() {
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target ortalvin-render
+}
+
+browserTests() {
+  # Debian's Selenium belongs to Debian's Python, whichever python3 is first on PATH.
+  /usr/bin/python3 tests/web/page_test.py --page build/wasm/web/page \
+    --render build/release/render/ortalvin-render \
+    --axe tests/web/node_modules/axe-core/axe.min.js --corpus tests/data/bmpsuite
+}
+
+start=$SECONDS
+step "install" installMissing "${packages[@]}"
+step "install axe-core" npm ci --prefix tests/web --no-audit --no-fund
+step "build wasm" buildWasm
+step "unit tests under node" ctest --preset wasm
+step "build native ortalvin-render" buildRender
+step "browser tests" browserTests
+echo "== all took $((SECONDS - start)) s"
