@@ -1,5 +1,6 @@
 #include "CaseNames.h"
 #include "ExtendedOperands.h"
+#include "SweepSize.h"
 #include "X87Bits.h"
 #include "arithmetic/SoftwareExtended.h"
 #include "arithmetic/private/ExponentialParts.h"
@@ -101,17 +102,17 @@ TEST_P(Exponential, isCorrectlyRoundedAndWithinOneUlpOfTheX87) {
     CorrectlyRounded correctlyRounded;
     Tally againstMpfr;
     Tally againstX87;
-    for (long i = 0; i < range.operands; ++i) {
+    const long operands = sweepCount(range.operands);
+    for (long i = 0; i < operands; ++i) {
         const long double fraction = static_cast<long double>(random()) * 0x1p-64L;
         const long double x = range.lower + (range.upper - range.lower) * fraction;
         const SoftwareExtended software = exp(softwareFrom(x));
         againstMpfr.add(x, correctlyRounded.exp(x), software);
         againstX87.add(x, std::exp(x), software);
     }
-    std::cout << "e^x on " << range.operands << " arguments in ["
-              << static_cast<double>(range.lower) << ", " << static_cast<double>(range.upper)
-              << "]: against MPFR " << againstMpfr << "; against the x87's expl " << againstX87
-              << "\n";
+    std::cout << "e^x on " << operands << " arguments in [" << static_cast<double>(range.lower)
+              << ", " << static_cast<double>(range.upper) << "]: against MPFR " << againstMpfr
+              << "; against the x87's expl " << againstX87 << "\n";
     RecordProperty("differFromMpfr", static_cast<int>(againstMpfr.differing));
     RecordProperty("differFromExpl", static_cast<int>(againstX87.differing));
     EXPECT_EQ(againstMpfr.differing, 0) << againstMpfr;
@@ -298,7 +299,7 @@ TEST(SoftwareExponential, isCorrectlyRoundedNextToEveryMultipleOfTheReductionSte
     mpfr_div_ui(step, step, 128, MPFR_RNDN);
     long differing = 0;
     long arguments = 0;
-    for (long n = -110'807; n <= 0; ++n) {
+    for (long n = -110'807; n <= 0; n += sweepStride()) {
         mpfr_mul_si(multiple, step, n, MPFR_RNDN);
         long double x = mpfr_get_ld(multiple, MPFR_RNDN);
         for (int i = 0; i < 2; ++i) {
@@ -369,7 +370,7 @@ TEST(SoftwareExponential, approximationStaysWithinItsErrorBound) {
             largestAt = bitsText(x);
         }
     };
-    for (int i = 0; i < 300'000; ++i) {
+    for (long i = 0; i < sweepCount(300'000); ++i) {
         const int exponent = static_cast<int>(random() % 84) - 70;
         const std::uint16_t sign = (random() & 1) != 0 ? 0x8000 : 0;
         check(hardwareFrom(sign | static_cast<std::uint16_t>(exponent + 16383),

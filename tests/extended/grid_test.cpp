@@ -1,5 +1,6 @@
 #include "CaseNames.h"
 #include "GridOutcome.h"
+#include "SweepSize.h"
 
 #include <cstring>
 #include <fpu_control.h>
@@ -47,6 +48,10 @@ struct SurfaceCase {
     std::vector<std::int32_t> spinValues = everySpinValue();
 
     static std::vector<std::int32_t> everySpinValue() {
+        // The small sweep keeps the wide pages' four on every page.
+        if (sweepStride() > 1) {
+            return {1, 5, 30, 100};
+        }
         std::vector<std::int32_t> values;
         for (std::int32_t spinValue = 1; spinValue <= 100; ++spinValue) {
             values.push_back(spinValue);

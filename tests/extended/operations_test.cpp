@@ -1,5 +1,6 @@
 #include "CaseNames.h"
 #include "ExtendedOperands.h"
+#include "SweepSize.h"
 #include "X87Bits.h"
 #include "arithmetic/SoftwareExtended.h"
 
@@ -169,7 +170,8 @@ TEST_P(Operation, agreesWithTheX87BitForBit) {
     ExtendedOperands operands(std::hash<std::string>{}(GetParam().name));
     long mismatches = 0;
     std::vector<Finding> examples;
-    for (long i = 0; i < operandsPerOperation; ++i) {
+    const long operandCount = sweepCount(operandsPerOperation);
+    for (long i = 0; i < operandCount; ++i) {
         Finding finding = GetParam().compareOnce(operands);
         if (!finding.empty()) {
             ++mismatches;
@@ -178,7 +180,7 @@ TEST_P(Operation, agreesWithTheX87BitForBit) {
             }
         }
     }
-    std::cout << GetParam().name << ": " << mismatches << " of " << operandsPerOperation
+    std::cout << GetParam().name << ": " << mismatches << " of " << operandCount
               << " operands differ\n";
     RecordProperty("mismatches", static_cast<int>(mismatches));
     EXPECT_EQ(mismatches, 0) << testing::PrintToString(examples);

@@ -1,3 +1,4 @@
+#include "SweepSize.h"
 #include "arithmetic/UInt128.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ std::uint64_t operandFrom(std::mt19937_64& random) {
 
 TEST(UInt128, theProductInHalvesIsTheFullProduct) {
     std::mt19937_64 random(128);
-    for (int i = 0; i < 1'000'000; ++i) {
+    for (long i = 0; i < sweepCount(1'000'000); ++i) {
         const std::uint64_t a = operandFrom(random);
         const std::uint64_t b = operandFrom(random);
         ASSERT_EQ(reference(multiplyInHalves(a, b)), static_cast<Reference>(a) * b)
@@ -41,7 +42,7 @@ TEST(UInt128, theProductInHalvesIsTheFullProduct) {
 
 TEST(UInt128, divisionGivesQuotientAndRemainder) {
     std::mt19937_64 random(64);
-    for (int i = 0; i < 1'000'000; ++i) {
+    for (long i = 0; i < sweepCount(1'000'000); ++i) {
         const std::uint64_t divisor = operandFrom(random) | 1ull << 63;
         const UInt128 numerator{operandFrom(random) % divisor, operandFrom(random)};
         for (const Division division :
@@ -57,7 +58,7 @@ TEST(UInt128, divisionGivesQuotientAndRemainder) {
 // canvas divides products of two 33-bit spans this way.
 TEST(UInt128, quotientOfAnyNumeratorByAnyDivisor) {
     std::mt19937_64 random(33);
-    for (int i = 0; i < 1'000'000; ++i) {
+    for (long i = 0; i < sweepCount(1'000'000); ++i) {
         const std::uint64_t divisor =
             std::max<std::uint64_t>(operandFrom(random) >> (random() % 64), 1);
         const UInt128 numerator{operandFrom(random) >> (random() % 64), operandFrom(random)};
