@@ -14,7 +14,7 @@ bool allZero(const ZeroedBytes& bytes) {
     return std::ranges::all_of(bytes.span(), [](std::uint8_t byte) { return byte == 0; });
 }
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(ORTALVIN_TESTS_UNDER_QEMU)
 // The flags the system keeps for the mapping that holds `address`, as
 // /proc/self/smaps lists them ("rd wr mr mw me ac hg" and the like).
 std::string mappingFlags(const void* address) {
@@ -52,7 +52,9 @@ TEST(ZeroedBytes, StartAtZeroAndCopyWhole) {
 
 // Filling a large picture takes a page fault per 2 MiB instead of per 4 KiB.
 TEST(ZeroedBytes, ALargeBlockAsksForHugePages) {
-#if defined(__linux__)
+#if defined(ORTALVIN_TESTS_UNDER_QEMU)
+    GTEST_SKIP() << "QEMU's user mode ignores the advice to use huge pages";
+#elif defined(__linux__)
     const ZeroedBytes bytes((std::size_t{5} << 20) + 123);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % (std::size_t{2} << 20), 0u);
     EXPECT_NE(mappingFlags(bytes.data()).find(" hg "), std::string::npos)
