@@ -11,7 +11,8 @@ namespace ortalvin {
 namespace {
 
 bool allZero(const ZeroedBytes& bytes) {
-    return std::ranges::all_of(bytes.span(), [](std::uint8_t byte) { return byte == 0; });
+    return std::all_of(bytes.span().begin(), bytes.span().end(),
+                       [](std::uint8_t byte) { return byte == 0; });
 }
 
 #if defined(__linux__) && !defined(ORTALVIN_TESTS_UNDER_QEMU)
