@@ -73,9 +73,11 @@ std::string systemReason(int reason) {
     return std::generic_category().message(reason);
 }
 
-// A device or FIFO takes the bytes as they come, such as /dev/stdout.
-void writeInPlace(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
-    QFile file(QString::fromStdString(output.string()));
+// Puts the surface into a file Qt has opened, with the system's reason for a
+// failed write.
+template <typename File>
+void putInto(File& file, const Bitmap& surface, const std::filesystem::path& output,
+             OutputFormat format) {
     if (!file.open(QIODevice::WriteOnly)) {
         throw cannotWrite(output, file.errorString().toStdString());
     }
@@ -86,18 +88,17 @@ void writeInPlace(const Bitmap& surface, const std::filesystem::path& output, Ou
     }
 }
 
+// A device or FIFO takes the bytes as they come, such as /dev/stdout.
+void writeInPlace(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
+    QFile file(QString::fromStdString(output.string()));
+    putInto(file, surface, output, format);
+}
+
 // A file is replaced whole or not at all: the picture goes to a temporary
 // file that takes the name only once it is complete.
 void replaceWhole(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format) {
     QSaveFile file(QString::fromStdString(output.string()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw cannotWrite(output, file.errorString().toStdString());
-    }
-    try {
-        putSurface(file.handle(), surface, format);
-    } catch (const WriteFailed& failed) {
-        throw cannotWrite(output, systemReason(failed.reason));
-    }
+    putInto(file, surface, output, format);
     if (!file.commit()) {
         throw cannotWrite(output, file.errorString().toStdString());
     }
