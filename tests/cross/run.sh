@@ -16,32 +16,7 @@ arm64Packages=(g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libpng-dev:arm
 # GoogleTest is built from Debian's sources (package googletest) with the tests.
 mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 
-asRoot=()
-[ "$(id -u)" -eq 0 ] || asRoot=(sudo)
-
-step() {
-  local name=$1 start=$SECONDS
-  shift
-  echo "== $name"
-  "$@"
-  echo "== $name took $((SECONDS - start)) s"
-}
-
-installMissing() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  echo "Installing: ${missing[*]}"
-  "${asRoot[@]}" apt-get update
-  # Multi-Arch: same packages must have one version on every architecture, so
-  # this may also upgrade native packages to the versions of the arm64 ones.
-  # Two cross builds may install side by side: the second waits for the first.
-  DEBIAN_FRONTEND=noninteractive "${asRoot[@]}" apt-get install -y --no-install-recommends \
-    -o DPkg::Lock::Timeout=900 "${missing[@]}"
-}
+source scripts/packages.sh
 
 installArm64() {
   # Its package lists arrive with the update before the install.

@@ -13,29 +13,7 @@ packages=(cmake ninja-build emscripten googletest python3
 # npm may come with a node that is not Debian's, which then stands in for the package.
 command -v npm >/dev/null || packages+=(npm)
 
-asRoot=()
-[ "$(id -u)" -eq 0 ] || asRoot=(sudo)
-
-step() {
-  local name=$1 start=$SECONDS
-  shift
-  echo "== $name"
-  "$@"
-  echo "== $name took $((SECONDS - start)) s"
-}
-
-installMissing() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  echo "Installing: ${missing[*]}"
-  "${asRoot[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${asRoot[@]}" apt-get install -y --no-install-recommends \
-    -o DPkg::Lock::Timeout=900 "${missing[@]}"
-}
+source scripts/packages.sh
 
 buildWasm() {
   cmake --preset wasm >/dev/null
