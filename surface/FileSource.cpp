@@ -76,6 +76,5 @@ std::uint64_t FileSource::readFromFile(std::uint64_t offset, std::span<std::uint
     filePosition_ = got == out.size() ? offset + got : ~std::uint64_t{0};
     return got;
 }
-}
 
 } // namespace ortalvin
