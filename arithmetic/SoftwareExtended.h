@@ -8,6 +8,16 @@
 #include <cstdint>
 #include <utility>
 
+// For the few hot paths whose call costs more than their body: the
+// compilers leave them out of line by their own measure.
+#if defined(__GNUC__)
+#define ORTALVIN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ORTALVIN_ALWAYS_INLINE __forceinline
+#else
+#define ORTALVIN_ALWAYS_INLINE inline
+#endif
+
 namespace ortalvin {
 
 // The x87's 80-bit extended format computed in software, for targets whose
@@ -197,7 +207,7 @@ inline UInt128 alignedSignificand(std::uint64_t significand, int distance) {
 // a + b for normal a and b: within 128 bits the smaller operand keeps its
 // 64 bits exactly up to a distance of 64; beyond that its lost bits only
 // matter as a sticky bit.
-inline SoftwareExtended normalSum(SoftwareExtended a, SoftwareExtended b) {
+ORTALVIN_ALWAYS_INLINE SoftwareExtended normalSum(SoftwareExtended a, SoftwareExtended b) {
     if (a.biasedExponent() < b.biasedExponent() ||
         (a.biasedExponent() == b.biasedExponent() && a.significand() < b.significand())) {
         std::swap(a, b);

@@ -148,11 +148,15 @@ inline Division divideInDigits(UInt128 numerator, std::uint64_t divisor) {
 
 // The same division, where x86-64 does it in one instruction.
 inline Division divide(UInt128 numerator, std::uint64_t divisor) {
-#if defined(__SIZEOF_INT128__) && defined(__x86_64__)
-    __extension__ typedef unsigned __int128 Wide;
-    const Wide wide = static_cast<Wide>(numerator.high) << 64 | numerator.low;
-    const auto quotient = static_cast<std::uint64_t>(wide / divisor);
-    return {quotient, numerator.low - quotient * divisor};
+#if defined(__GNUC__) && defined(__x86_64__)
+    // The compilers would call a library routine for the general 128-bit
+    // division instead.
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    asm("divq %4"
+        : "=a"(quotient), "=d"(remainder)
+        : "a"(numerator.low), "d"(numerator.high), "rm"(divisor));
+    return {quotient, remainder};
 #else
     return divideInDigits(numerator, divisor);
 #endif
