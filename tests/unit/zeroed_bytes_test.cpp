@@ -11,7 +11,9 @@ namespace ortalvin {
 namespace {
 
 bool allZero(const ZeroedBytes& bytes) {
-    return std::ranges::all_of(bytes.span(), [](std::uint8_t byte) { return byte == 0; });
+    // std::all_of rather than the ranges form, which emscripten's libc++ lacks.
+    const auto span = bytes.span();
+    return std::all_of(span.begin(), span.end(), [](std::uint8_t byte) { return byte == 0; });
 }
 
 #if defined(__linux__)
