@@ -87,7 +87,9 @@ constexpr UInt128 multiplyInHalves(std::uint64_t a, std::uint64_t b) {
 // The full product of two words: the one place that uses what each compiler
 // offers for it.
 inline UInt128 multiply(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
+// WebAssembly has the 128-bit type but no instruction for its product: it
+// calls a routine for the full 128 × 128 bits, slower than the halves.
+#if defined(__SIZEOF_INT128__) && !defined(__wasm__)
     // __extension__ keeps -Wpedantic quiet about the non-standard type.
     __extension__ typedef unsigned __int128 Product;
     const Product product = static_cast<Product>(a) * b;
