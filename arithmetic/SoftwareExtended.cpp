@@ -27,6 +27,9 @@ Unpacked unpacked(SoftwareExtended x) {
     return {x.isNegative(), biased - SoftwareExtended::exponentBias, x.significand()};
 }
 
+// At 64 bits, or where the subnormals end; beyond the largest number it is
+// ±∞. The low word's lowest bit stands for every bit a caller already
+// dropped.
 SoftwareExtended rounded(bool negative, int exponent, UInt128 significand) {
     constexpr std::uint64_t half = 1ull << 63;
     const std::uint16_t sign = negative ? SoftwareExtended::signBit : 0;
@@ -156,7 +159,9 @@ std::uint64_t integerSquareRoot(UInt128 n) {
 
 } // namespace
 
-SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
+namespace softwareExtended {
+
+SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b) {
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -176,14 +181,14 @@ SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
 }
 
 // A NaN keeps its sign: only numbers are negated.
-SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
+SoftwareExtended generalDifference(SoftwareExtended a, SoftwareExtended b) {
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
     return a + -b;
 }
 
-SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
+SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b) {
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -203,7 +208,7 @@ SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
     return rounded(negative, x.exponent + y.exponent, shiftedLeft(product, 1));
 }
 
-SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
+SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b) {
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -237,6 +242,8 @@ SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
     const std::uint64_t stickyBit = division.remainder != 0 && division.remainder != toNext ? 1 : 0;
     return rounded(negative, exponent, {division.quotient, halfBit | stickyBit});
 }
+
+} // namespace softwareExtended
 
 SoftwareExtended sqrt(SoftwareExtended x) {
     if (x.isNaN()) {
@@ -274,23 +281,25 @@ SoftwareExtended sqrt(SoftwareExtended x) {
     return rounded(false, exponent, {root, dropped});
 }
 
-SoftwareExtended::operator double() const {
+namespace softwareExtended {
+
+double generalDouble(SoftwareExtended x) {
     constexpr int doubleBias = 1023;
     constexpr int droppedBits = 64 - 53;
-    const std::uint64_t sign = isNegative() ? 1ull << 63 : 0;
-    if (biasedExponent() == exponentMask) {
+    const std::uint64_t sign = x.isNegative() ? 1ull << 63 : 0;
+    if (x.biasedExponent() == SoftwareExtended::exponentMask) {
         constexpr std::uint64_t doubleInfinity = 0x7FFull << 52;
-        if (isInfinity()) {
+        if (x.isInfinity()) {
             return bitCast<double>(sign | doubleInfinity);
         }
         constexpr std::uint64_t doubleQuietBit = 1ull << 51;
         return bitCast<double>(sign | doubleInfinity | doubleQuietBit |
-                               (significand_ & ~integerBit) >> droppedBits);
+                               (x.significand() & ~SoftwareExtended::integerBit) >> droppedBits);
     }
-    if (isZero()) {
+    if (x.isZero()) {
         return bitCast<double>(sign);
     }
-    const Unpacked value = unpacked(*this);
+    const Unpacked value = unpacked(x);
     int biased = value.exponent + doubleBias;
     if (biased >= 0x7FF) {
         return bitCast<double>(sign | 0x7FFull << 52);
@@ -316,6 +325,8 @@ SoftwareExtended::operator double() const {
         biased > 0 ? static_cast<std::uint64_t>(biased - 1) << 52 : 0;
     return bitCast<double>(sign | (exponentField + kept));
 }
+
+} // namespace softwareExtended
 
 SoftwareExtended::operator std::int32_t() const {
     if (isZero()) {

@@ -1,10 +1,22 @@
 #pragma once
 
 #include "arithmetic/BitCast.h"
+#include "arithmetic/UInt128.h"
 
 #include <bit>
 #include <compare>
 #include <cstdint>
+#include <utility>
+
+// For the few hot paths whose call costs more than their body: the
+// compilers leave them out of line by their own measure.
+#if defined(__GNUC__)
+#define ORTALVIN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ORTALVIN_ALWAYS_INLINE __forceinline
+#else
+#define ORTALVIN_ALWAYS_INLINE inline
+#endif
 
 namespace ortalvin {
 
@@ -80,7 +92,7 @@ class SoftwareExtended {
 
     // Rounded once to nearest, ties to even, subnormal doubles included;
     // beyond the largest double it is ±∞.
-    explicit operator double() const;
+    explicit inline operator double() const;
 
     // Drops the fraction; for values whose whole part fits an int32.
     explicit operator std::int32_t() const;
@@ -88,11 +100,6 @@ class SoftwareExtended {
     constexpr SoftwareExtended operator-() const {
         return fromBits(signAndExponent_ ^ signBit, significand_);
     }
-
-    friend SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b);
-    friend SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b);
-    friend SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b);
-    friend SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b);
 
     // NaN is unordered, and −0 equals +0.
     friend constexpr std::partial_ordering operator<=>(SoftwareExtended a, SoftwareExtended b) {
@@ -122,6 +129,11 @@ class SoftwareExtended {
         return biasedExponent() == exponentMask && (significand_ & ~integerBit) == 0;
     }
     constexpr int biasedExponent() const { return signAndExponent_ & exponentMask; }
+    // Neither zero, subnormal, infinite nor NaN: what the operations' fast
+    // paths take.
+    constexpr bool isNormal() const {
+        return static_cast<unsigned>(biasedExponent() - 1) < exponentMask - 1;
+    }
 
   private:
     // Exponent first, then significand, as the encoding orders magnitudes.
@@ -135,6 +147,168 @@ class SoftwareExtended {
     std::uint64_t significand_ = 0;
     std::uint16_t signAndExponent_ = 0;
 };
+
+// The operations in every case: special values, subnormals and results
+// beyond the normal range. The operators below take only the common case,
+// two normal operands, themselves, inline, as the plot's inner loop calls
+// them thousands of times a redraw.
+namespace softwareExtended {
+
+SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b);
+SoftwareExtended generalDifference(SoftwareExtended a, SoftwareExtended b);
+SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b);
+SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b);
+double generalDouble(SoftwareExtended x);
+
+// significand · 2^(exponent − 127), the significand's top bit set, rounded
+// to nearest, ties to even, wherever the result falls.
+SoftwareExtended rounded(bool negative, int exponent, UInt128 significand);
+
+// The same with the exponent biased, for a normal result without the
+// general steps: a carry out of the significand raises the exponent, to ∞
+// past the largest number.
+inline SoftwareExtended roundedBiased(std::uint16_t sign, int biased, UInt128 significand) {
+    if (biased < 1 || biased >= SoftwareExtended::exponentMask) [[unlikely]] {
+        return rounded(sign != 0, biased - SoftwareExtended::exponentBias, significand);
+    }
+    constexpr std::uint64_t half = 1ull << 63;
+    std::uint64_t kept = significand.high;
+    const std::uint64_t dropped = significand.low;
+    if (dropped > half || (dropped == half && (kept & 1) != 0)) {
+        ++kept;
+        if (kept == 0) {
+            kept = SoftwareExtended::integerBit;
+            ++biased;
+        }
+    }
+    return SoftwareExtended::fromBits(sign | static_cast<std::uint16_t>(biased), kept);
+}
+
+// A significand shifted right by distance places into 128 bits; the bits
+// beyond fold into the lowest, so that the rounding still sees them.
+inline UInt128 alignedSignificand(std::uint64_t significand, int distance) {
+    if (distance == 0) {
+        return {significand, 0};
+    }
+    if (distance < 64) {
+        return {significand >> distance, significand << (64 - distance)};
+    }
+    if (distance == 64) {
+        return {0, significand};
+    }
+    if (distance < 128) {
+        const int shift = distance - 64;
+        const bool lost = (significand << (64 - shift)) != 0;
+        return {0, significand >> shift | (lost ? 1 : 0)};
+    }
+    return {0, 1};
+}
+
+// a + b for normal a and b: within 128 bits the smaller operand keeps its
+// 64 bits exactly up to a distance of 64; beyond that its lost bits only
+// matter as a sticky bit.
+ORTALVIN_ALWAYS_INLINE SoftwareExtended normalSum(SoftwareExtended a, SoftwareExtended b) {
+    if (a.biasedExponent() < b.biasedExponent() ||
+        (a.biasedExponent() == b.biasedExponent() && a.significand() < b.significand())) {
+        std::swap(a, b);
+    }
+    const std::uint16_t sign = a.signAndExponent() & SoftwareExtended::signBit;
+    const int biased = a.biasedExponent();
+    const UInt128 larger{a.significand(), 0};
+    const UInt128 smaller =
+        alignedSignificand(b.significand(), a.biasedExponent() - b.biasedExponent());
+    if (a.isNegative() == b.isNegative()) {
+        const UInt128 total = larger + smaller;
+        if (total.high < larger.high) {
+            // The carry out becomes the top bit, the bit shifted out sticky.
+            const UInt128 halved{total.high >> 1 | SoftwareExtended::integerBit,
+                                 total.low >> 1 | total.high << 63 | (total.low & 1)};
+            return roundedBiased(sign, biased + 1, halved);
+        }
+        return roundedBiased(sign, biased, total);
+    }
+    const UInt128 difference = larger - smaller;
+    if (difference == UInt128{}) {
+        return {};
+    }
+    const int shift = leadingZeros(difference);
+    return roundedBiased(sign, biased - shift, shiftedLeft(difference, shift));
+}
+
+} // namespace softwareExtended
+
+inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
+    if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
+        return softwareExtended::generalSum(a, b);
+    }
+    return softwareExtended::normalSum(a, b);
+}
+
+inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
+    if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
+        return softwareExtended::generalDifference(a, b);
+    }
+    return softwareExtended::normalSum(a, -b);
+}
+
+inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
+    if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
+        return softwareExtended::generalProduct(a, b);
+    }
+    const std::uint16_t sign =
+        (a.signAndExponent() ^ b.signAndExponent()) & SoftwareExtended::signBit;
+    const int biased = a.biasedExponent() + b.biasedExponent() - SoftwareExtended::exponentBias;
+    const UInt128 product = multiply(a.significand(), b.significand());
+    // Two significands in [1, 2) make a product in [1, 4).
+    if ((product.high & SoftwareExtended::integerBit) != 0) {
+        return softwareExtended::roundedBiased(sign, biased + 1, product);
+    }
+    return softwareExtended::roundedBiased(sign, biased, shiftedLeft(product, 1));
+}
+
+inline SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
+    if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
+        return softwareExtended::generalQuotient(a, b);
+    }
+    const std::uint16_t sign =
+        (a.signAndExponent() ^ b.signAndExponent()) & SoftwareExtended::signBit;
+    // The quotient of the significands, scaled to fill a word exactly.
+    int biased = a.biasedExponent() - b.biasedExponent() + SoftwareExtended::exponentBias;
+    UInt128 numerator{a.significand(), 0};
+    if (a.significand() < b.significand()) {
+        --biased;
+    } else {
+        numerator = shiftedRight(numerator, 1);
+    }
+    const Division division = divide(numerator, b.significand());
+    // The remainder decides the rest: above, at or below half a unit.
+    const std::uint64_t toNext = b.significand() - division.remainder;
+    const std::uint64_t halfBit = division.remainder >= toNext ? 1ull << 63 : 0;
+    const std::uint64_t stickyBit = division.remainder != 0 && division.remainder != toNext ? 1 : 0;
+    return softwareExtended::roundedBiased(sign, biased, {division.quotient, halfBit | stickyBit});
+}
+
+// A number in the range of normal doubles is rounded here; the rest, near
+// or past either end of the range or no number at all, in general.
+SoftwareExtended::operator double() const {
+    constexpr int doubleBias = 1023;
+    constexpr int droppedBits = 64 - 53;
+    const int biased = biasedExponent() - exponentBias + doubleBias;
+    if (biased < 1 || biased > 0x7FE) [[unlikely]] {
+        return softwareExtended::generalDouble(*this);
+    }
+    std::uint64_t kept = significand_ >> droppedBits;
+    const std::uint64_t rest = significand_ & ((1ull << droppedBits) - 1);
+    constexpr std::uint64_t half = 1ull << (droppedBits - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) {
+        ++kept;
+    }
+    // The kept integer bit adds one to the exponent field, and a carry out
+    // of the significand one more, up to ∞.
+    const std::uint64_t sign = isNegative() ? 1ull << 63 : 0;
+    const auto exponentField = static_cast<std::uint64_t>(biased - 1) << 52;
+    return bitCast<double>(sign | (exponentField + kept));
+}
 
 SoftwareExtended sqrt(SoftwareExtended x);
 // e^x, correctly rounded, subnormal results included.

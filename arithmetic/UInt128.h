@@ -87,7 +87,9 @@ constexpr UInt128 multiplyInHalves(std::uint64_t a, std::uint64_t b) {
 // The full product of two words: the one place that uses what each compiler
 // offers for it.
 inline UInt128 multiply(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
+// WebAssembly has the 128-bit type but no instruction for its product: it
+// calls a routine for the full 128 × 128 bits, slower than the halves.
+#if defined(__SIZEOF_INT128__) && !defined(__wasm__)
     // __extension__ keeps -Wpedantic quiet about the non-standard type.
     __extension__ typedef unsigned __int128 Product;
     const Product product = static_cast<Product>(a) * b;
@@ -148,11 +150,15 @@ inline Division divideInDigits(UInt128 numerator, std::uint64_t divisor) {
 
 // The same division, where x86-64 does it in one instruction.
 inline Division divide(UInt128 numerator, std::uint64_t divisor) {
-#if defined(__SIZEOF_INT128__) && defined(__x86_64__)
-    __extension__ typedef unsigned __int128 Wide;
-    const Wide wide = static_cast<Wide>(numerator.high) << 64 | numerator.low;
-    const auto quotient = static_cast<std::uint64_t>(wide / divisor);
-    return {quotient, numerator.low - quotient * divisor};
+#if defined(__GNUC__) && defined(__x86_64__)
+    // The compilers would call a library routine for the general 128-bit
+    // division instead.
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    asm("divq %4"
+        : "=a"(quotient), "=d"(remainder)
+        : "a"(numerator.low), "d"(numerator.high), "rm"(divisor));
+    return {quotient, remainder};
 #else
     return divideInDigits(numerator, divisor);
 #endif

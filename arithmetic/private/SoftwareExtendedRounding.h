@@ -19,12 +19,6 @@ struct Unpacked {
 
 Unpacked unpacked(SoftwareExtended x);
 
-// significand · 2^(exponent − 127), significand's top bit set, rounded to
-// nearest with ties to even: at 64 bits, or where the subnormals end;
-// beyond the largest number it is ±∞. The low word's lowest bit stands for
-// every bit that a caller already dropped.
-SoftwareExtended rounded(bool negative, int exponent, UInt128 significand);
-
 // The x87's answer to an invalid operation, the "real indefinite".
 inline constexpr SoftwareExtended defaultNaN =
     SoftwareExtended::fromBits(0xFFFF, SoftwareExtended::integerBit | SoftwareExtended::quietBit);
