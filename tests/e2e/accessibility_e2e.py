@@ -12,7 +12,6 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
 import argparse
-import os
 import pathlib
 import shutil
 import subprocess
@@ -20,8 +19,8 @@ import sys
 import tempfile
 import time
 
-from window_e2e import (BUTTON, DESKTOP_VARIABLES, SPIN_UP, Display, Failure, Window, item_point,
-                        wait_until, write_figure)
+from window_e2e import (BUTTON, SPIN_UP, Display, Failure, Window, item_point, missing_status,
+                        missing_tools, private_environment, wait_until, write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "dbus-run-session")
 # Interpreters that may hold pyatspi, which Debian installs for its own Python.
@@ -62,11 +61,8 @@ def check(program, scratch):
     desktop = pyatspi.Registry.getDesktop(0)
     display = Display(scratch, "1280x1024x24")
     try:
-        environment = {key: value for key, value in os.environ.items()
-                       if not key.startswith("QT_") and key not in DESKTOP_VARIABLES}
-        environment.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           XDG_RUNTIME_DIR=str(scratch / "runtime"))
+        environment = private_environment(scratch, DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
+                                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         folder = scratch / "lesson"
         folder.mkdir()
         window = Window(program, folder, environment, 1)
@@ -120,7 +116,6 @@ def main():
     if options.inside_session:
         with tempfile.TemporaryDirectory(prefix="ortalvin-accessibility-") as scratch:
             scratch = pathlib.Path(scratch)
-            (scratch / "runtime").mkdir(mode=0o700)
             try:
                 check(program, scratch)
             except Failure as failure:
@@ -128,13 +123,12 @@ def main():
                 return 1
         return 0
 
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = missing_tools(TOOLS)
     python = next((python for python in PYTHONS if has_pyatspi(python)), None)
     if python is None:
         missing.append("pyatspi")
     if missing:
-        print(f"missing: {' '.join(missing)}", file=sys.stderr)
-        return 1 if os.environ.get("CI") else 77
+        return missing_status(missing)
     started = time.monotonic()
     status = subprocess.run(["dbus-run-session", "--", python, __file__, "--inside-session",
                              "--ortalvin", program], timeout=120).returncode

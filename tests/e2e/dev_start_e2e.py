@@ -12,16 +12,14 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
 import argparse
-import os
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from window_e2e import (DESKTOP_VARIABLES, DEADLINE, Checker, Display, Failure, Window,
-                        wait_until, write_figure)
+from window_e2e import (DEADLINE, Checker, Display, Failure, Window, missing_status, missing_tools,
+                        private_environment, wait_until, write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "import")
 
@@ -58,20 +56,14 @@ def main():
     program = pathlib.Path(options.ortalvin).resolve()
     render = pathlib.Path(options.render).resolve()
 
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = missing_tools(TOOLS)
     if missing:
-        print(f"missing: {' '.join(missing)}", file=sys.stderr)
-        return 1 if os.environ.get("CI") else 77
+        return missing_status(missing)
 
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="ortalvin-dev-start-") as scratch:
         scratch = pathlib.Path(scratch)
-        runtime = scratch / "runtime"
-        runtime.mkdir(mode=0o700)
-        environment = {key: value for key, value in os.environ.items()
-                       if not key.startswith("QT_") and key not in DESKTOP_VARIABLES
-                       and key != "DISPLAY"}
-        environment.update(XDG_RUNTIME_DIR=str(runtime))
+        environment = private_environment(scratch)
         folder = scratch / "lesson"
         folder.mkdir()
         try:

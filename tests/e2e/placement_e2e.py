@@ -18,16 +18,15 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
 import argparse
-import os
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from window_e2e import (BUTTON, DESKTOP_VARIABLES, Checker, Display, Failure, Window, fitted,
-                        scaled_page, stop, wait_until, write_figure)
+from window_e2e import (BUTTON, Checker, Display, Failure, Window, fitted, missing_status,
+                        missing_tools, private_environment, scaled_page, stop, wait_until,
+                        write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "xprop", "xwininfo", "openbox", "import")
 SCREENS = ((1280, 1024), (1920, 1080))
@@ -237,19 +236,14 @@ def main():
     program = str(pathlib.Path(options.ortalvin).resolve())
     render = str(pathlib.Path(options.render).resolve())
 
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = missing_tools(TOOLS)
     if missing:
-        print(f"missing: {' '.join(missing)}", file=sys.stderr)
-        return 1 if os.environ.get("CI") else 77
+        return missing_status(missing)
 
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="ortalvin-placement-") as scratch:
         scratch = pathlib.Path(scratch)
-        runtime = scratch / "runtime"
-        runtime.mkdir(mode=0o700)
-        base = {key: value for key, value in os.environ.items()
-                if not key.startswith("QT_") and key not in DESKTOP_VARIABLES}
-        base.update(QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=str(runtime))
+        base = private_environment(scratch, QT_QPA_PLATFORM="xcb")
         try:
             for window_manager in (False, True):
                 for screen in SCREENS:

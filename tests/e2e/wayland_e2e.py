@@ -31,8 +31,8 @@ import sys
 import tempfile
 import time
 
-from window_e2e import (DESKTOP_VARIABLES, DEADLINE, SPIN_UP, Display, Failure, item_point,
-                        read_png, stop, wait_until)
+from window_e2e import (DEADLINE, SPIN_UP, Display, Failure, item_point, missing_status,
+                        missing_tools, private_environment, read_png, stop, wait_until)
 
 TOOLS = ("weston", "weston-screenshooter", "convert", "Xvfb", "xdotool", "xwininfo")
 OUTPUT = (1280, 1024)
@@ -201,20 +201,14 @@ def main():
     program = str(pathlib.Path(options.ortalvin).resolve())
     render = str(pathlib.Path(options.render).resolve())
 
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = missing_tools(TOOLS)
     if missing:
-        print(f"missing: {' '.join(missing)}", file=sys.stderr)
-        return 1 if os.environ.get("CI") else 77
+        return missing_status(missing)
 
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="ortalvin-wayland-") as scratch:
         scratch = pathlib.Path(scratch)
-        runtime = scratch / "runtime"
-        runtime.mkdir(mode=0o700)
-        environment = {key: value for key, value in os.environ.items()
-                       if not key.startswith("QT_") and key not in DESKTOP_VARIABLES
-                       and key != "DISPLAY"}
-        environment.update(XDG_RUNTIME_DIR=str(runtime))
+        environment = private_environment(scratch)
         pictures = Pictures(render, scratch)
         try:
             headless(program, scratch, environment, pictures)

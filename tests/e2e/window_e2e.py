@@ -68,6 +68,28 @@ def wait_until(condition, what):
 
 
 
+def missing_status(missing):
+    """Says which tools are missing; the exit status is a failure in CI and a skip elsewhere."""
+    print(f"missing: {' '.join(missing)}", file=sys.stderr)
+    return 1 if os.environ.get("CI") else 77
+
+
+def missing_tools(tools):
+    return [tool for tool in tools if shutil.which(tool) is None]
+
+
+def private_environment(scratch, **settings):
+    """The caller's environment without its Qt settings, desktop theme and display, so that none
+    of them changes what the window does here, with a runtime folder of its own in scratch."""
+    runtime = scratch / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    environment = {key: value for key, value in os.environ.items()
+                   if not key.startswith("QT_") and key not in DESKTOP_VARIABLES
+                   and key != "DISPLAY"}
+    environment.update(XDG_RUNTIME_DIR=str(runtime), **settings)
+    return environment
+
+
 def stop(process):
     """Ends a process politely, then firmly."""
     process.terminate()
@@ -467,24 +489,17 @@ def main():
     if options.save_window:
         options.save_window = options.save_window.resolve()
 
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = missing_tools(TOOLS)
     if missing:
-        print(f"missing: {' '.join(missing)}", file=sys.stderr)
-        return 1 if os.environ.get("CI") else 77
+        return missing_status(missing)
 
     with tempfile.TemporaryDirectory(prefix="ortalvin-e2e-") as scratch:
         scratch = pathlib.Path(scratch)
-        runtime = scratch / "runtime"
-        runtime.mkdir(mode=0o700)
         # Room for the window at its stored place, 237, 212, at the largest ratio.
         display = Display(scratch, "2048x1536x24" if options.scale > 1 else "1280x1024x24")
         try:
-            # Neither Qt settings nor a desktop's theme of the caller's session
-            # may change what the window looks like here.
-            environment = {key: value for key, value in os.environ.items()
-                           if not key.startswith("QT_") and key not in DESKTOP_VARIABLES}
-            environment.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
-                               XDG_RUNTIME_DIR=str(runtime))
+            environment = private_environment(scratch, DISPLAY=display.name,
+                                              QT_QPA_PLATFORM="xcb")
             if options.scale != 1:
                 environment["QT_SCALE_FACTOR"] = f"{options.scale:g}"
             scenarios = (("figure", with_figure), ("page", without_figure),
