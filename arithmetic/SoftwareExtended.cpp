@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace ortalvin {
@@ -12,6 +13,7 @@ namespace ortalvin {
 using softwareExtended::defaultNaN;
 using softwareExtended::quieted;
 using softwareExtended::rounded;
+using softwareExtended::roundsUp;
 using softwareExtended::Unpacked;
 using softwareExtended::unpacked;
 
@@ -31,7 +33,6 @@ Unpacked unpacked(SoftwareExtended x) {
 // ±∞. The low word's lowest bit stands for every bit a caller already
 // dropped.
 SoftwareExtended rounded(bool negative, int exponent, UInt128 significand) {
-    constexpr std::uint64_t half = 1ull << 63;
     const std::uint16_t sign = negative ? SoftwareExtended::signBit : 0;
     int biased = exponent + SoftwareExtended::exponentBias;
     if (biased <= 0) {
@@ -40,8 +41,7 @@ SoftwareExtended rounded(bool negative, int exponent, UInt128 significand) {
         biased = 0;
     }
     std::uint64_t kept = significand.high;
-    const std::uint64_t dropped = significand.low;
-    if (dropped > half || (dropped == half && (kept & 1) != 0)) {
+    if (roundsUp(kept, significand.low)) {
         ++kept;
         if (kept == 0) {
             kept = SoftwareExtended::integerBit;
@@ -315,8 +315,7 @@ double generalDouble(SoftwareExtended x) {
     std::uint64_t kept = dropped == 64 ? 0 : value.significand >> dropped;
     const std::uint64_t rest =
         dropped == 64 ? value.significand : value.significand & ((1ull << dropped) - 1);
-    const std::uint64_t half = 1ull << (dropped - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) {
+    if (roundsUp(kept, rest, 1ull << (dropped - 1))) {
         ++kept;
     }
     // Adding the kept bits lets a carry raise the exponent field, up to ∞,
@@ -340,17 +339,27 @@ SoftwareExtended::operator std::int32_t() const {
     return static_cast<std::int32_t>(value.negative ? -magnitude : magnitude);
 }
 
-SoftwareExtended trunc(SoftwareExtended x) {
+namespace {
+
+// NaN (quieted), zero, ∞ and numbers from 2^63 up have no fraction to take
+// off: each is its own whole number.
+std::optional<SoftwareExtended> wholeAlready(SoftwareExtended x) {
     if (x.isNaN()) {
         return quieted(x);
     }
-    if (x.isZero() || x.isInfinity()) {
+    if (x.isZero() || x.isInfinity() || unpacked(x).exponent >= 63) {
         return x;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SoftwareExtended trunc(SoftwareExtended x) {
+    if (const std::optional<SoftwareExtended> whole = wholeAlready(x)) {
+        return *whole;
     }
     const Unpacked value = unpacked(x);
-    if (value.exponent >= 63) {
-        return x;
-    }
     if (value.exponent < 0) {
         return zero(value.negative);
     }
@@ -360,16 +369,10 @@ SoftwareExtended trunc(SoftwareExtended x) {
 }
 
 SoftwareExtended nearbyint(SoftwareExtended x) {
-    if (x.isNaN()) {
-        return quieted(x);
-    }
-    if (x.isZero() || x.isInfinity()) {
-        return x;
+    if (const std::optional<SoftwareExtended> whole = wholeAlready(x)) {
+        return *whole;
     }
     const Unpacked value = unpacked(x);
-    if (value.exponent >= 63) {
-        return x;
-    }
     if (value.exponent < -1) {
         return zero(value.negative);
     }
@@ -377,9 +380,7 @@ SoftwareExtended nearbyint(SoftwareExtended x) {
     const int fractionBits = 63 - value.exponent;
     const UInt128 split = shiftedRight({value.significand, 0}, fractionBits);
     std::uint64_t whole = split.high;
-    const std::uint64_t fraction = split.low;
-    constexpr std::uint64_t half = 1ull << 63;
-    if (fraction > half || (fraction == half && (whole & 1) != 0)) {
+    if (roundsUp(whole, split.low)) {
         ++whole;
     }
     return wholeNumber(value.negative, whole);

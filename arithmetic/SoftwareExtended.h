@@ -160,6 +160,12 @@ SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b);
 SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b);
 double generalDouble(SoftwareExtended x);
 
+// Round to nearest, ties to even: whether the kept bits go up by one for
+// the rest dropped below them, half being half a unit of the last kept bit.
+constexpr bool roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half = 1ull << 63) {
+    return rest > half || (rest == half && (kept & 1) != 0);
+}
+
 // significand · 2^(exponent − 127), the significand's top bit set, rounded
 // to nearest, ties to even, wherever the result falls.
 SoftwareExtended rounded(bool negative, int exponent, UInt128 significand);
@@ -171,10 +177,8 @@ inline SoftwareExtended roundedBiased(std::uint16_t sign, int biased, UInt128 si
     if (biased < 1 || biased >= SoftwareExtended::exponentMask) [[unlikely]] {
         return rounded(sign != 0, biased - SoftwareExtended::exponentBias, significand);
     }
-    constexpr std::uint64_t half = 1ull << 63;
     std::uint64_t kept = significand.high;
-    const std::uint64_t dropped = significand.low;
-    if (dropped > half || (dropped == half && (kept & 1) != 0)) {
+    if (roundsUp(kept, significand.low)) {
         ++kept;
         if (kept == 0) {
             kept = SoftwareExtended::integerBit;
