@@ -320,14 +320,31 @@ TEST(SoftwareExponential, isCorrectlyRoundedNextToEveryMultipleOfTheReductionSte
     EXPECT_EQ(differing, 0);
 }
 
+// MPFR's whole exponent range while it lives; the range before comes back
+// after, also when a test ends early.
+class WholeExponentRange {
+  public:
+    WholeExponentRange() {
+        mpfr_set_emin(mpfr_get_emin_min());
+        mpfr_set_emax(mpfr_get_emax_max());
+    }
+    ~WholeExponentRange() {
+        mpfr_set_emin(emin_);
+        mpfr_set_emax(emax_);
+    }
+    WholeExponentRange(const WholeExponentRange&) = delete;
+    WholeExponentRange& operator=(const WholeExponentRange&) = delete;
+
+  private:
+    mpfr_exp_t emin_ = mpfr_get_emin();
+    mpfr_exp_t emax_ = mpfr_get_emax();
+};
+
 // How far the approximation lies from e^x, in units of its last bit.
 double distanceInUnits(long double x, const softwareExponential::Approximation& approximation) {
     // e^x past the extended range too: the approximation has no bound on
     // its exponent.
-    const mpfr_exp_t emin = mpfr_get_emin();
-    const mpfr_exp_t emax = mpfr_get_emax();
-    mpfr_set_emin(mpfr_get_emin_min());
-    mpfr_set_emax(mpfr_get_emax_max());
+    const WholeExponentRange wholeRange;
     mpfr_t exact;
     mpfr_t approximate;
     mpfr_init2(exact, 256);
@@ -346,8 +363,6 @@ double distanceInUnits(long double x, const softwareExponential::Approximation& 
     mpfr_clear(low);
     mpfr_clear(approximate);
     mpfr_clear(exact);
-    mpfr_set_emin(emin);
-    mpfr_set_emax(emax);
     return distance;
 }
 
@@ -392,10 +407,7 @@ TEST(SoftwareExponential, approximationStaysWithinItsErrorBound) {
 TEST(SoftwareExponential, preciseApproximationStaysWithinItsErrorBound) {
     constexpr int fractionBits = 192;
     std::mt19937_64 random(192);
-    const mpfr_exp_t emin = mpfr_get_emin();
-    const mpfr_exp_t emax = mpfr_get_emax();
-    mpfr_set_emin(mpfr_get_emin_min());
-    mpfr_set_emax(mpfr_get_emax_max());
+    const WholeExponentRange wholeRange;
     mpfr_t exact;
     mpfr_t approximate;
     mpfr_t word;
@@ -431,8 +443,6 @@ TEST(SoftwareExponential, preciseApproximationStaysWithinItsErrorBound) {
     mpfr_clear(word);
     mpfr_clear(approximate);
     mpfr_clear(exact);
-    mpfr_set_emin(emin);
-    mpfr_set_emax(emax);
     std::cout << "largest error of the exact path at " << fractionBits << " bits: " << largestShare
               << " of its bound\n";
 }
