@@ -131,13 +131,9 @@ inline SoftwareExtended roundedApproximation(const Approximation& approximation)
     if (biased < 1 || biased >= SoftwareExtended::exponentMask - 1) [[unlikely]] {
         return rounded(false, approximation.exponent, approximation.significand);
     }
-    constexpr std::uint64_t half = 1ull << 63;
-    if (approximation.significand.low < half) {
-        return SoftwareExtended::fromBits(static_cast<std::uint16_t>(biased),
-                                          approximation.significand.high);
-    }
-    const std::uint64_t kept = approximation.significand.high + 1;
-    if (kept == 0) {
+    // Up by the top dropped bit, without a branch: it is set half the time.
+    const std::uint64_t kept = approximation.significand.high + (approximation.significand.low >> 63);
+    if (kept == 0) [[unlikely]] {
         return SoftwareExtended::fromBits(static_cast<std::uint16_t>(biased + 1),
                                           SoftwareExtended::integerBit);
     }

@@ -162,8 +162,10 @@ double generalDouble(SoftwareExtended x);
 
 // Round to nearest, ties to even: whether the kept bits go up by one for
 // the rest dropped below them, half being half a unit of the last kept bit.
+// One comparison, as an odd last bit takes a tie as more than half: the
+// data decide it half the time, so a branch would be mispredicted as often.
 constexpr bool roundsUp(std::uint64_t kept, std::uint64_t rest, std::uint64_t half = 1ull << 63) {
-    return rest > half || (rest == half && (kept & 1) != 0);
+    return rest > half - (kept & 1);
 }
 
 // significand · 2^(exponent − 127), the significand's top bit set, rounded
@@ -178,12 +180,10 @@ inline SoftwareExtended roundedBiased(std::uint16_t sign, int biased, UInt128 si
         return rounded(sign != 0, biased - SoftwareExtended::exponentBias, significand);
     }
     std::uint64_t kept = significand.high;
-    if (roundsUp(kept, significand.low)) {
-        ++kept;
-        if (kept == 0) {
-            kept = SoftwareExtended::integerBit;
-            ++biased;
-        }
+    kept += roundsUp(kept, significand.low) ? 1 : 0;
+    if (kept == 0) [[unlikely]] {
+        kept = SoftwareExtended::integerBit;
+        ++biased;
     }
     return SoftwareExtended::fromBits(sign | static_cast<std::uint16_t>(biased), kept);
 }
@@ -263,11 +263,12 @@ inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
         (a.signAndExponent() ^ b.signAndExponent()) & SoftwareExtended::signBit;
     const int biased = a.biasedExponent() + b.biasedExponent() - SoftwareExtended::exponentBias;
     const UInt128 product = multiply(a.significand(), b.significand());
-    // Two significands in [1, 2) make a product in [1, 4).
-    if ((product.high & SoftwareExtended::integerBit) != 0) {
-        return softwareExtended::roundedBiased(sign, biased + 1, product);
-    }
-    return softwareExtended::roundedBiased(sign, biased, shiftedLeft(product, 1));
+    // Two significands in [1, 2) make a product in [1, 4): below 2 it moves
+    // up a place, without a branch the data would decide.
+    const int below = static_cast<int>(~product.high >> 63);
+    const UInt128 normalized{product.high << below | (product.low >> 1) >> (63 - below),
+                             product.low << below};
+    return softwareExtended::roundedBiased(sign, biased + 1 - below, normalized);
 }
 
 inline SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
@@ -277,18 +278,19 @@ inline SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
     const std::uint16_t sign =
         (a.signAndExponent() ^ b.signAndExponent()) & SoftwareExtended::signBit;
     // The quotient of the significands, scaled to fill a word exactly.
-    int biased = a.biasedExponent() - b.biasedExponent() + SoftwareExtended::exponentBias;
-    UInt128 numerator{a.significand(), 0};
-    if (a.significand() < b.significand()) {
-        --biased;
-    } else {
-        numerator = shiftedRight(numerator, 1);
-    }
+    // Without a branch, as the data decide it.
+    const int smaller = a.significand() < b.significand() ? 1 : 0;
+    const int biased =
+        a.biasedExponent() - b.biasedExponent() + SoftwareExtended::exponentBias - smaller;
+    const UInt128 numerator{a.significand() >> (1 - smaller),
+                            a.significand() << 63 & (static_cast<std::uint64_t>(smaller) - 1)};
     const Division division = divide(numerator, b.significand());
-    // The remainder decides the rest: above, at or below half a unit.
+    // The remainder decides the rest: above or below half a unit, never on
+    // it, as that would take a quotient of 65 significant bits, and two
+    // 64-bit significands have none but a power of two's.
     const std::uint64_t toNext = b.significand() - division.remainder;
-    const std::uint64_t halfBit = division.remainder >= toNext ? 1ull << 63 : 0;
-    const std::uint64_t stickyBit = division.remainder != 0 && division.remainder != toNext ? 1 : 0;
+    const std::uint64_t halfBit = static_cast<std::uint64_t>(division.remainder > toNext) << 63;
+    const std::uint64_t stickyBit = division.remainder != 0 ? 1 : 0;
     return softwareExtended::roundedBiased(sign, biased, {division.quotient, halfBit | stickyBit});
 }
 
@@ -303,10 +305,7 @@ SoftwareExtended::operator double() const {
     }
     std::uint64_t kept = significand_ >> droppedBits;
     const std::uint64_t rest = significand_ & ((1ull << droppedBits) - 1);
-    constexpr std::uint64_t half = 1ull << (droppedBits - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) {
-        ++kept;
-    }
+    kept += softwareExtended::roundsUp(kept, rest, 1ull << (droppedBits - 1)) ? 1 : 0;
     // The kept integer bit adds one to the exponent field, and a carry out
     // of the significand one more, up to ∞.
     const std::uint64_t sign = isNegative() ? 1ull << 63 : 0;
