@@ -132,7 +132,8 @@ inline SoftwareExtended roundedApproximation(const Approximation& approximation)
         return rounded(false, approximation.exponent, approximation.significand);
     }
     // Up by the top dropped bit, without a branch: it is set half the time.
-    const std::uint64_t kept = approximation.significand.high + (approximation.significand.low >> 63);
+    const std::uint64_t kept =
+        approximation.significand.high + (approximation.significand.low >> 63);
     if (kept == 0) [[unlikely]] {
         return SoftwareExtended::fromBits(static_cast<std::uint16_t>(biased + 1),
                                           SoftwareExtended::integerBit);

@@ -8,7 +8,9 @@ namespace ortalvin::test {
 // its raw bytes, padding included, which memcheck rightly calls
 // uninitialised. Bring it in with `using test::PrintTo;` beside the rows.
 template <typename Row>
-    requires requires(const Row& row, std::ostream& os) { os << row.name; }
+requires requires(const Row& row, std::ostream& os) {
+    os << row.name;
+}
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
