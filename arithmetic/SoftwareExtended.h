@@ -277,13 +277,16 @@ inline SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
     }
     const std::uint16_t sign =
         (a.signAndExponent() ^ b.signAndExponent()) & SoftwareExtended::signBit;
-    // The quotient of the significands, scaled to fill a word exactly.
-    // Without a branch, as the data decide it.
-    const int smaller = a.significand() < b.significand() ? 1 : 0;
-    const int biased =
-        a.biasedExponent() - b.biasedExponent() + SoftwareExtended::exponentBias - smaller;
-    const UInt128 numerator{a.significand() >> (1 - smaller),
-                            a.significand() << 63 & (static_cast<std::uint64_t>(smaller) - 1)};
+    // The quotient of the significands, scaled to fill a word exactly. A
+    // branch, as the plot's quotients come in long runs that take the same
+    // side.
+    int biased = a.biasedExponent() - b.biasedExponent() + SoftwareExtended::exponentBias;
+    UInt128 numerator{a.significand(), 0};
+    if (a.significand() < b.significand()) {
+        --biased;
+    } else {
+        numerator = shiftedRight(numerator, 1);
+    }
     const Division division = divide(numerator, b.significand());
     // The remainder decides the rest: above or below half a unit, never on
     // it, as that would take a quotient of 65 significant bits, and two
