@@ -16,11 +16,10 @@ import pathlib
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
 from window_e2e import (BUTTON, SPIN_UP, Display, Failure, Window, item_point, missing_status,
-                        missing_tools, private_environment, wait_until, write_figure)
+                        missing_tools, private_environment, run_in_scratch, wait_until,
+                        write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "dbus-run-session")
 # Interpreters that may hold pyatspi, which Debian installs for its own Python.
@@ -114,14 +113,7 @@ def main():
     program = str(pathlib.Path(options.ortalvin).resolve())
 
     if options.inside_session:
-        with tempfile.TemporaryDirectory(prefix="ortalvin-accessibility-") as scratch:
-            scratch = pathlib.Path(scratch)
-            try:
-                check(program, scratch)
-            except Failure as failure:
-                print(f"FAIL: {failure}", file=sys.stderr)
-                return 1
-        return 0
+        return run_in_scratch("ortalvin-accessibility-", lambda scratch: check(program, scratch))
 
     missing = missing_tools(TOOLS)
     python = next((python for python in PYTHONS if has_pyatspi(python)), None)
@@ -129,11 +121,8 @@ def main():
         missing.append("pyatspi")
     if missing:
         return missing_status(missing)
-    started = time.monotonic()
-    status = subprocess.run(["dbus-run-session", "--", python, __file__, "--inside-session",
-                             "--ortalvin", program], timeout=120).returncode
-    print(f"done in {time.monotonic() - started:.1f} s")
-    return status
+    return subprocess.run(["dbus-run-session", "--", python, __file__, "--inside-session",
+                           "--ortalvin", program], timeout=120).returncode
 
 
 if __name__ == "__main__":

@@ -15,11 +15,9 @@ import argparse
 import pathlib
 import subprocess
 import sys
-import tempfile
-import time
 
 from window_e2e import (DEADLINE, Checker, Display, Failure, Window, missing_status, missing_tools,
-                        private_environment, wait_until, write_figure)
+                        private_environment, run_in_scratch, wait_until, write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "import")
 
@@ -60,47 +58,40 @@ def main():
     if missing:
         return missing_status(missing)
 
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="ortalvin-dev-start-") as scratch:
-        scratch = pathlib.Path(scratch)
+    def checks(scratch):
         environment = private_environment(scratch)
         folder = scratch / "lesson"
         folder.mkdir()
-        try:
-            refused = subprocess.run([dev, "start"], cwd=folder, capture_output=True, text=True,
-                                     env=dict(environment, ORTALVIN_BUILT=build),
-                                     timeout=DEADLINE)
-            if refused.returncode == 0 or "needs a display" not in refused.stderr:
-                raise Failure(f"without a display `dev start` gave {refused.returncode}: "
-                              f"{refused.stderr!r}")
-            print("ok  without a display `dev start` says the window needs one")
+        refused = subprocess.run([dev, "start"], cwd=folder, capture_output=True, text=True,
+                                 env=dict(environment, ORTALVIN_BUILT=build), timeout=DEADLINE)
+        if refused.returncode == 0 or "needs a display" not in refused.stderr:
+            raise Failure(f"without a display `dev start` gave {refused.returncode}: "
+                          f"{refused.stderr!r}")
+        print("ok  without a display `dev start` says the window needs one")
 
-            display = Display(scratch, "1280x1024x24")
+        display = Display(scratch, "1280x1024x24")
+        try:
+            environment.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
+            figure = folder / "afb7.bmp"
+            write_figure(figure, 300, 200)
+            window = StartedByDev(dev, build, folder, environment)
             try:
-                environment.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
-                figure = folder / "afb7.bmp"
-                write_figure(figure, 300, 200)
-                window = StartedByDev(dev, build, folder, environment)
-                try:
-                    checker = Checker(str(render), folder, environment, 1)
-                    checker.expect(window, "single", 30, figure, "`dev start` in the lesson folder")
-                finally:
-                    window.close()
+                checker = Checker(str(render), folder, environment, 1)
+                checker.expect(window, "single", 30, figure, "`dev start` in the lesson folder")
             finally:
-                display.close()
-            output = window.output.read_text()
-            if printed_path(output, "The window:") != program:
-                raise Failure(f"`dev start` named another window: {output!r}")
-            if printed_path(output, "ortalvin-render:") != render:
-                raise Failure(f"`dev start` named another ortalvin-render: {output!r}")
-            if printed_path(output, "It looks for afb7.bmp in") != folder.resolve():
-                raise Failure(f"`dev start` named another folder: {output!r}")
-            print("ok  `dev start` says where the window and ortalvin-render are")
-        except Failure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-    print(f"passed in {time.monotonic() - started:.1f} s")
-    return 0
+                window.close()
+        finally:
+            display.close()
+        output = window.output.read_text()
+        if printed_path(output, "The window:") != program:
+            raise Failure(f"`dev start` named another window: {output!r}")
+        if printed_path(output, "ortalvin-render:") != render:
+            raise Failure(f"`dev start` named another ortalvin-render: {output!r}")
+        if printed_path(output, "It looks for afb7.bmp in") != folder.resolve():
+            raise Failure(f"`dev start` named another folder: {output!r}")
+        print("ok  `dev start` says where the window and ortalvin-render are")
+
+    return run_in_scratch("ortalvin-dev-start-", checks)
 
 
 if __name__ == "__main__":

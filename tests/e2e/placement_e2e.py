@@ -21,12 +21,10 @@ import argparse
 import pathlib
 import subprocess
 import sys
-import tempfile
-import time
 
 from window_e2e import (BUTTON, Checker, Display, Failure, Window, fitted, missing_status,
-                        missing_tools, private_environment, scaled_page, stop, wait_until,
-                        write_figure)
+                        missing_tools, private_environment, run_in_scratch, scaled_page, stop,
+                        wait_until, write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "xprop", "xwininfo", "openbox", "import")
 SCREENS = ((1280, 1024), (1920, 1080))
@@ -240,34 +238,27 @@ def main():
     if missing:
         return missing_status(missing)
 
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="ortalvin-placement-") as scratch:
-        scratch = pathlib.Path(scratch)
+    def checks(scratch):
         base = private_environment(scratch, QT_QPA_PLATFORM="xcb")
-        try:
-            for window_manager in (False, True):
-                for screen in SCREENS:
-                    session = Session(scratch, screen, base, window_manager)
-                    try:
-                        for scale in SCALES:
-                            environment = dict(session.environment, QT_SCALE_FACTOR=f"{scale:g}")
-                            session.environment = environment
-                            name = f"{'wm' if window_manager else 'bare'}-{screen[0]}-{scale:g}"
-                            folder = scratch / name
-                            (folder / "figures").mkdir(parents=True)
-                            (folder / "page").mkdir()
-                            with_figures(program, session, folder / "figures", scale)
-                            checker = Checker(render, folder / "page", environment, scale)
-                            error_box = window_manager and screen == SCREENS[0] and scale == 1
-                            on_the_page(program, session, folder / "page", scale, checker,
-                                        error_box)
-                    finally:
-                        session.close()
-        except Failure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-    print(f"all placements held, in {time.monotonic() - started:.1f} s")
-    return 0
+        for window_manager in (False, True):
+            for screen in SCREENS:
+                session = Session(scratch, screen, base, window_manager)
+                try:
+                    for scale in SCALES:
+                        environment = dict(session.environment, QT_SCALE_FACTOR=f"{scale:g}")
+                        session.environment = environment
+                        name = f"{'wm' if window_manager else 'bare'}-{screen[0]}-{scale:g}"
+                        folder = scratch / name
+                        (folder / "figures").mkdir(parents=True)
+                        (folder / "page").mkdir()
+                        with_figures(program, session, folder / "figures", scale)
+                        checker = Checker(render, folder / "page", environment, scale)
+                        error_box = window_manager and screen == SCREENS[0] and scale == 1
+                        on_the_page(program, session, folder / "page", scale, checker, error_box)
+                finally:
+                    session.close()
+
+    return run_in_scratch("ortalvin-placement-", checks)
 
 
 if __name__ == "__main__":

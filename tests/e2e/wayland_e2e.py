@@ -29,10 +29,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from window_e2e import (DEADLINE, SPIN_UP, Display, Failure, item_point, missing_status,
-                        missing_tools, private_environment, read_png, stop, wait_until)
+                        missing_tools, private_environment, read_png, run_in_scratch, stop,
+                        wait_until)
 
 TOOLS = ("weston", "weston-screenshooter", "convert", "Xvfb", "xdotool", "xwininfo")
 OUTPUT = (1280, 1024)
@@ -205,19 +205,13 @@ def main():
     if missing:
         return missing_status(missing)
 
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="ortalvin-wayland-") as scratch:
-        scratch = pathlib.Path(scratch)
+    def checks(scratch):
         environment = private_environment(scratch)
         pictures = Pictures(render, scratch)
-        try:
-            headless(program, scratch, environment, pictures)
-            with_input(program, scratch, environment, pictures)
-        except Failure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-    print(f"passed in {time.monotonic() - started:.1f} s")
-    return 0
+        headless(program, scratch, environment, pictures)
+        with_input(program, scratch, environment, pictures)
+
+    return run_in_scratch("ortalvin-wayland-", checks)
 
 
 if __name__ == "__main__":

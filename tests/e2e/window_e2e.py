@@ -78,6 +78,20 @@ def missing_tools(tools):
     return [tool for tool in tools if shutil.which(tool) is None]
 
 
+def run_in_scratch(prefix, checks):
+    """Runs checks(scratch) in a scratch folder of its own, removed after, and gives the exit
+    status: 1 with the message of the first Failure, 0 with the time taken when all held."""
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix=prefix) as scratch:
+        try:
+            checks(pathlib.Path(scratch))
+        except Failure as failure:
+            print(f"FAIL: {failure}", file=sys.stderr)
+            return 1
+    print(f"passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
 def private_environment(scratch, **settings):
     """The caller's environment without its Qt settings, desktop theme and display, so that none
     of them changes what the window does here, with a runtime folder of its own in scratch."""
@@ -493,8 +507,7 @@ def main():
     if missing:
         return missing_status(missing)
 
-    with tempfile.TemporaryDirectory(prefix="ortalvin-e2e-") as scratch:
-        scratch = pathlib.Path(scratch)
+    def checks(scratch):
         # Room for the window at its stored place, 237, 212, at the largest ratio.
         display = Display(scratch, "2048x1536x24" if options.scale > 1 else "1280x1024x24")
         try:
@@ -513,12 +526,10 @@ def main():
                 else:
                     scenario(options.ortalvin, checker, environment)
             on_a_small_screen(options.ortalvin, scratch, environment, options.scale)
-        except Failure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
         finally:
             display.close()
-    return 0
+
+    return run_in_scratch("ortalvin-e2e-", checks)
 
 
 if __name__ == "__main__":
