@@ -122,25 +122,6 @@ Approximation fastApproximation(const Unpacked& x) {
 
 namespace {
 
-using softwareExtended::rounded;
-
-// Decided, the bits below are never exactly half a unit. A normal result,
-// as every one the plot takes, is rounded here without the general steps.
-inline SoftwareExtended roundedApproximation(const Approximation& approximation) {
-    const int biased = approximation.exponent + SoftwareExtended::exponentBias;
-    if (biased < 1 || biased >= SoftwareExtended::exponentMask - 1) [[unlikely]] {
-        return rounded(false, approximation.exponent, approximation.significand);
-    }
-    // Up by the top dropped bit, without a branch: it is set half the time.
-    const std::uint64_t kept =
-        approximation.significand.high + (approximation.significand.low >> 63);
-    if (kept == 0) [[unlikely]] {
-        return SoftwareExtended::fromBits(static_cast<std::uint16_t>(biased + 1),
-                                          SoftwareExtended::integerBit);
-    }
-    return SoftwareExtended::fromBits(static_cast<std::uint16_t>(biased), kept);
-}
-
 UInt128 dividedBySix(UInt128 value) {
     constexpr std::uint64_t six = 6;
     const std::uint64_t upper = (value.high % six) << 32 | value.low >> 32;
@@ -234,7 +215,12 @@ SoftwareExtended exp(SoftwareExtended x) {
     if (!decidesRounding(bounded.approximation, bounded.errorBound)) [[unlikely]] {
         return exactExponential(value);
     }
-    return roundedApproximation(bounded.approximation);
+    // Decided, the bits below are never exactly half a unit. A normal
+    // result, as every one the plot takes, is rounded without the general
+    // steps.
+    return softwareExtended::roundedBiased(
+        0, bounded.approximation.exponent + SoftwareExtended::exponentBias,
+        bounded.approximation.significand);
 }
 
 } // namespace ortalvin
