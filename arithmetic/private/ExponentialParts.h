@@ -1,13 +1,8 @@
 #pragma once
 
-// The arithmetic layer's own: only its sources and its white-box tests
-// define this.
-#if !defined(ORTALVIN_ARITHMETIC_INSIDE)
-#error "arithmetic/private/ is the arithmetic layer's own; use its public headers"
-#endif
-
 #include "arithmetic/SoftwareExtended.h"
 #include "arithmetic/UInt128.h"
+#include "arithmetic/private/LayerOnly.h"
 #include "arithmetic/private/SoftwareExtendedRounding.h"
 
 #include <cstdint>
