@@ -3,7 +3,20 @@
 #include "surface/BmpReader.h"
 #include "surface/FileKind.h"
 
+#include <utility>
+
 namespace ortalvin {
+
+namespace {
+
+SurfaceSize plotOn(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
+                   SurfaceSize surface) {
+    Canvas canvas = imageArea.canvas();
+    plotCurve(canvas, surface, model, expiryTimeOf(spinValue));
+    return surface;
+}
+
+} // namespace
 
 // A directory of that name, or a name that cannot be looked up, is no figure.
 bool figureExists(const std::filesystem::path& figure) {
@@ -18,8 +31,14 @@ void clearBackground(Canvas& canvas, SurfaceSize surface) {
 }
 
 SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::path& figure) {
-    if (figureExists(figure)) {
-        imageArea.setPicture(loadBmpFile(figure));
+    return prepareBackground(imageArea, figureExists(figure)
+                                            ? std::optional<Bitmap>(loadBmpFile(figure))
+                                            : std::nullopt);
+}
+
+SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> figure) {
+    if (figure) {
+        imageArea.setPicture(std::move(*figure));
         const Bitmap& picture = *imageArea.picture();
         return {picture.width(), picture.height()};
     }
@@ -36,10 +55,12 @@ SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::pa
 
 SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
                    const std::filesystem::path& figure) {
-    const SurfaceSize surface = prepareBackground(imageArea, figure);
-    Canvas canvas = imageArea.canvas();
-    plotCurve(canvas, surface, model, expiryTimeOf(spinValue));
-    return surface;
+    return plotOn(imageArea, spinValue, model, prepareBackground(imageArea, figure));
+}
+
+SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
+                   std::optional<Bitmap> figure) {
+    return plotOn(imageArea, spinValue, model, prepareBackground(imageArea, std::move(figure)));
 }
 
 } // namespace ortalvin

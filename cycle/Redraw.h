@@ -6,6 +6,7 @@
 #include "surface/SurfaceSize.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace ortalvin {
 
@@ -20,11 +21,19 @@ bool figureExists(const std::filesystem::path& figure);
 // to load throws and leaves the image area exactly as it was.
 SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::path& figure);
 
+// The same with the figure already read, or none for the white page.
+SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> figure);
+
 void clearBackground(Canvas& canvas, SurfaceSize surface);
 
 // One whole redraw: background, then the plot for the spin value (percent of
 // the frame width) and the selected model.
 SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
                    const std::filesystem::path& figure = defaultFigure);
+
+// One whole redraw on a figure already read, so the file is looked at only
+// once; none paints the white page.
+SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
+                   std::optional<Bitmap> figure);
 
 } // namespace ortalvin

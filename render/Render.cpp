@@ -2,15 +2,17 @@
 
 #include "cycle/ErrorText.h"
 #include "cycle/Redraw.h"
+#include "render/OutputFile.h"
 #include "render/RenderOptions.h"
 #include "render/WriteSurface.h"
+#include "surface/BmpReader.h"
 #include "surface/Error.h"
-#include "surface/FileKind.h"
+#include "surface/FileSource.h"
+#include "surface/TestPause.h"
 
 #include <exception>
 #include <iostream>
-#include <stdexcept>
-#include <system_error>
+#include <optional>
 
 namespace ortalvin {
 
@@ -22,52 +24,57 @@ constexpr int exitUsage = 2;
 
 constexpr const char* programName = "ortalvin-render";
 
-// False when no file has that name. The window's redraw passes over a
-// directory, or a name it cannot look up, as if there were no figure; a named
-// figure must load, so these are refused as the reader refuses any other file
-// it cannot open.
-bool namedFigureExists(const std::filesystem::path& figure) {
-    const FileKind kind = fileKindOf(figure);
-    if (kind == FileKind::Missing) {
-        return false;
+// The figure the picture is drawn on, opened once: what is read and what the
+// output is kept from is this one file, whatever its name stands for later.
+// None when no figure is named and the current directory has no afb7.bmp,
+// as the window's redraw takes a directory of that name, or a name it cannot
+// look up, for no figure either.
+std::optional<FileSource> openFigure(const RenderOptions& options) {
+    std::optional<FileSource> figure;
+    if (options.background) {
+        figure.emplace(*options.background);
+        return figure;
     }
-    if (kind == FileKind::Unreachable || kind == FileKind::Directory) {
-        throw cannotOpenFile(figure);
+    try {
+        figure.emplace(defaultFigure);
+    } catch (const NoSuchFile&) {
+    } catch (const Error&) {
+        if (!figureExists(defaultFigure)) {
+            return figure;
+        }
+        throw;
     }
-    return true;
-}
-
-// The figure is only ever read: an output that is the same file, by any
-// name or link, is refused before anything is drawn.
-void refuseTheFigureAsOutput(const std::filesystem::path& output,
-                             const std::filesystem::path& figure) {
-    std::error_code error;
-    if (std::filesystem::equivalent(output, figure, error) && !error) {
-        throw std::runtime_error("cannot write " + output.string() +
-                                 ": it is the figure being drawn on");
-    }
+    return figure;
 }
 
 int render(const RenderOptions& options) {
-    // The window treats a missing figure as none; a named one must be there.
-    if (options.background && !namedFigureExists(*options.background)) {
+    std::optional<FileSource> figure;
+    try {
+        figure = openFigure(options);
+    } catch (const NoSuchFile&) {
+        // The window treats a missing figure as none; a named one must be there.
         std::cerr << programName << ": " << options.background->string() << ": no such file\n";
         return exitFailed;
     }
-    const std::filesystem::path figure = options.background.value_or(defaultFigure);
-    refuseTheFigureAsOutput(options.output, figure);
+    const std::optional<FileIdentity> figureIdentity =
+        figure ? std::optional(figure->identity()) : std::nullopt;
+    // Refused before anything is drawn; the output is checked again as it is
+    // replaced.
+    refuseTheFigure(options.output, figureIdentity);
+    pauseForTest("figure-opened");
     ImageControl imageArea(options.pageWidth, options.pageHeight);
-    redraw(imageArea, options.percent, options.model, figure);
+    redraw(imageArea, options.percent, options.model,
+           figure ? std::optional(readBmp(*figure)) : std::nullopt);
     const Bitmap* surface = imageArea.picture();
     if (surface == nullptr || surface->isEmpty()) {
         std::cerr << programName << ": the figure is empty (0 x 0 pixels); nothing to write\n";
         return exitFailed;
     }
-    writeSurface(*surface, options.output, options.format);
+    writeSurface(*surface, options.output, options.format, figureIdentity);
     return exitWritten;
 }
 
-int run(const QStringList& arguments) {
+int run(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     try {
         parsed = parseCommandLine(arguments);
@@ -91,7 +98,7 @@ int run(const QStringList& arguments) {
 
 } // namespace
 
-int runRender(const QStringList& arguments) {
+int runRender(const std::vector<std::string>& arguments) {
     // Every failure past bad usage ends here, running out of memory included,
     // and is told in the words and form of the window's error box.
     try {

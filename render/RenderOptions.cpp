@@ -3,11 +3,10 @@
 #include "cycle/Redraw.h"
 #include "surface/BmpReader.h"
 
-#include <QCommandLineParser>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <getopt.h>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -52,196 +51,343 @@ std::string nameOf(ExpiryModel model) {
     return std::string(std::ranges::find(modelNames, model, &ModelName::model)->name);
 }
 
-QString sizeText(std::int32_t width, std::int32_t height) {
-    return QStringLiteral("%1x%2").arg(width).arg(height);
+std::string sizeText(std::int32_t width, std::int32_t height) {
+    return std::to_string(width) + 'x' + std::to_string(height);
 }
 
-// The options the parser is given, kept to read their values back.
-struct ToolOptions {
-    QCommandLineOption help;
-    QCommandLineOption version;
-    QCommandLineOption model;
-    QCommandLineOption percent;
-    QCommandLineOption background;
-    QCommandLineOption size;
-    QCommandLineOption format;
+bool sameLetters(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+enum class Takes { Nothing, Value };
+
+struct OptionRow {
+    char shortName;
+    const char* longName;
+    Takes takes;
+    const char* valueName;
+    std::string description;
 };
 
-// Every default shown in the help, and given to the parser, is the one
-// RenderOptions starts with.
-ToolOptions buildParser(QCommandLineParser& parser) {
+constexpr const char* description =
+    "Draws an Ortalvin saturation curve over a figure or a white page and writes the picture "
+    "to OUTPUT.";
+constexpr const char* outputName = "OUTPUT";
+constexpr const char* outputDescription =
+    "A .png or .bmp file; .bmp keeps the surface's own pixel format.";
+
+// Every option in the help's order. Every default shown in the help is the
+// one RenderOptions starts with.
+std::vector<OptionRow> optionTable() {
     const RenderOptions defaults;
-    const QString defaultModel = QString::fromStdString(nameOf(defaults.model));
-    const QString defaultSize = sizeText(defaults.pageWidth, defaults.pageHeight);
-    parser.setApplicationDescription(
-        QStringLiteral("Draws an Ortalvin saturation curve over a figure or a white page "
-                       "and writes the picture to OUTPUT."));
-    const ToolOptions options{
-        .help = parser.addHelpOption(),
-        .version = parser.addVersionOption(),
-        .model = QCommandLineOption({QStringLiteral("m"), QStringLiteral("model")},
-                                    QString::fromStdString(joinedModelNames(" | ", " | ")) +
-                                        QStringLiteral(" (default: %1).").arg(defaultModel),
-                                    QStringLiteral("NAME"), defaultModel),
-        .percent = QCommandLineOption(
-            {QStringLiteral("p"), QStringLiteral("percent")},
-            QStringLiteral("Expiry time in percent of the frame width, %1..%2 (default: %3).")
-                .arg(minPercent)
-                .arg(maxPercent)
-                .arg(defaults.percent),
-            QStringLiteral("N"), QString::number(defaults.percent)),
-        .background = QCommandLineOption(
-            {QStringLiteral("b"), QStringLiteral("background")},
-            QStringLiteral("The figure to draw on (default: %1 in the current directory "
-                           "when it exists, else a white page).")
-                .arg(QString::fromStdString(defaultFigure.string())),
-            QStringLiteral("FILE")),
-        .size = QCommandLineOption(
-            {QStringLiteral("s"), QStringLiteral("size")},
-            QStringLiteral("The white page's size when there is no figure (default: %1).")
-                .arg(defaultSize),
-            QStringLiteral("WxH"), defaultSize),
-        .format = QCommandLineOption({QStringLiteral("f"), QStringLiteral("format")},
-                                     QStringLiteral("png | bmp, for an OUTPUT such as /dev/stdout "
-                                                    "(default: OUTPUT's extension)."),
-                                     QStringLiteral("KIND")),
+    return {
+        {'h', "help", Takes::Nothing, "", "Displays help on commandline options."},
+        {'v', "version", Takes::Nothing, "", "Displays version information."},
+        {'m', "model", Takes::Value, "NAME",
+         joinedModelNames(" | ", " | ") + " (default: " + nameOf(defaults.model) + ")."},
+        {'p', "percent", Takes::Value, "N",
+         "Expiry time in percent of the frame width, " + std::to_string(minPercent) + ".." +
+             std::to_string(maxPercent) + " (default: " + std::to_string(defaults.percent) + ")."},
+        {'b', "background", Takes::Value, "FILE",
+         "The figure to draw on (default: " + defaultFigure.string() +
+             " in the current directory when it exists, else a white page)."},
+        {'s', "size", Takes::Value, "WxH",
+         "The white page's size when there is no figure (default: " +
+             sizeText(defaults.pageWidth, defaults.pageHeight) + ")."},
+        {'f', "format", Takes::Value, "KIND",
+         "png | bmp, for an OUTPUT such as /dev/stdout (default: OUTPUT's extension)."},
     };
-    parser.addOptions(
-        {options.model, options.percent, options.background, options.size, options.format});
-    parser.addPositionalArgument(
-        QStringLiteral("OUTPUT"),
-        QStringLiteral("A .png or .bmp file; .bmp keeps the surface's own pixel format."));
-    return options;
 }
 
-ParseOutcome requestedOutcome(const QCommandLineParser& parser, const ToolOptions& tool) {
-    if (parser.isSet(tool.help)) {
-        return ParseOutcome::HelpShown;
+std::string labelOf(const OptionRow& row) {
+    std::string label = std::string("-") + row.shortName + ", --" + row.longName;
+    if (row.takes == Takes::Value) {
+        label += std::string(" <") + row.valueName + '>';
     }
-    if (parser.isSet(tool.version)) {
-        return ParseOutcome::VersionShown;
-    }
-    return ParseOutcome::Render;
+    return label;
 }
 
-QString onlyOutput(const QStringList& positional) {
+constexpr std::size_t helpWidth = 80;
+
+// One entry of the help: the label, then its text in words wrapped to the
+// help's width, each line indented to the text's column.
+std::string helpEntry(const std::string& label, const std::string& text, std::size_t column) {
+    std::string entry = "  " + label + std::string(column - 2 - label.size(), ' ');
+    std::size_t lineLength = column;
+    std::size_t start = 0;
+    bool lineHasWords = false;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = std::string_view(text).substr(start, end - start);
+        if (lineHasWords && lineLength + 1 + word.size() > helpWidth) {
+            entry += '\n' + std::string(column, ' ');
+            lineLength = column;
+            lineHasWords = false;
+        }
+        if (lineHasWords) {
+            entry += ' ';
+            ++lineLength;
+        }
+        entry += word;
+        lineLength += word.size();
+        lineHasWords = true;
+        start = end + 1;
+    }
+    return entry + '\n';
+}
+
+std::string helpText(const std::string& program, const std::vector<OptionRow>& table) {
+    std::size_t widest = std::string_view(outputName).size();
+    for (const OptionRow& row : table) {
+        widest = std::max(widest, labelOf(row).size());
+    }
+    const std::size_t column = 2 + widest + 2;
+    std::string help =
+        "Usage: " + program + " [options] " + outputName + "\n" + description + "\n\nOptions:\n";
+    for (const OptionRow& row : table) {
+        help += helpEntry(labelOf(row), row.description, column);
+    }
+    return help + "\nArguments:\n" + helpEntry(outputName, outputDescription, column);
+}
+
+// What was given on the command line, before any value is judged.
+struct GivenOptions {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> model;
+    std::optional<std::string> percent;
+    std::optional<std::string> background;
+    std::optional<std::string> size;
+    std::optional<std::string> format;
+    std::vector<std::string> positional;
+};
+
+void take(GivenOptions& given, int option, const char* value) {
+    switch (option) {
+    case 'h':
+        given.help = true;
+        return;
+    case 'v':
+        given.version = true;
+        return;
+    case 'm':
+        given.model = value;
+        return;
+    case 'p':
+        given.percent = value;
+        return;
+    case 'b':
+        given.background = value;
+        return;
+    case 's':
+        given.size = value;
+        return;
+    default:
+        given.format = value;
+        return;
+    }
+}
+
+// getopt_long says only that something is wrong; the words come from the
+// option and the argument it stopped at.
+std::string complaint(int result, int option, const std::string& argument) {
+    const bool isLong = argument.starts_with("--");
+    if (result == ':') {
+        return "Missing value after '" +
+               (isLong ? argument : std::string("-") + static_cast<char>(option)) + "'.";
+    }
+    if (option == 0 || !isLong) {
+        const std::string name = isLong ? argument.substr(2, argument.find('=') - 2)
+                                        : std::string(1, static_cast<char>(option));
+        return "Unknown option '" + name + "'.";
+    }
+    return "Unexpected value after '" + argument.substr(0, argument.find('=')) + "'.";
+}
+
+GivenOptions givenOptions(const std::vector<std::string>& arguments,
+                          const std::vector<OptionRow>& table) {
+    std::string shortNames = ":";
+    std::vector<option> longOptions;
+    for (const OptionRow& row : table) {
+        shortNames += row.shortName;
+        if (row.takes == Takes::Value) {
+            shortNames += ':';
+        }
+        longOptions.push_back({row.longName,
+                               row.takes == Takes::Value ? required_argument : no_argument, nullptr,
+                               row.shortName});
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    GivenOptions given;
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int result =
+            getopt_long(argc, argv.data(), shortNames.c_str(), longOptions.data(), nullptr);
+        if (result == -1) {
+            break;
+        }
+        if (result == '?' || result == ':') {
+            throw UsageError(complaint(result, optopt, argv[optind - 1]));
+        }
+        take(given, result, optarg);
+    }
+    given.positional.assign(argv.begin() + optind, argv.begin() + argc);
+    return given;
+}
+
+std::string onlyOutput(const std::vector<std::string>& positional) {
     if (positional.size() != 1) {
-        throw std::invalid_argument(positional.isEmpty() ? "no OUTPUT file given"
-                                                         : "only one OUTPUT file may be given");
+        throw std::invalid_argument(positional.empty() ? "no OUTPUT file given"
+                                                       : "only one OUTPUT file may be given");
     }
     return positional.front();
 }
 
 // A name in any case, as the window's radio items do not ask for one.
-ExpiryModel parseModel(const QString& name) {
+ExpiryModel parseModel(const std::string& name) {
     for (const auto& [modelName, model] : modelNames) {
-        const QString known = QString::fromLatin1(modelName.data(), modelName.size());
-        if (name.compare(known, Qt::CaseInsensitive) == 0) {
+        if (sameLetters(name, modelName)) {
             return model;
         }
     }
-    throw std::invalid_argument("unknown model '" + name.toStdString() + "' (" +
-                                joinedModelNames(", ", " or ") + ")");
+    throw std::invalid_argument("unknown model '" + name + "' (" + joinedModelNames(", ", " or ") +
+                                ")");
 }
 
-std::int32_t parsePercent(const QString& text) {
-    bool isNumber = false;
-    const int percent = text.toInt(&isNumber);
-    if (!isNumber || percent < minPercent || percent > maxPercent) {
-        throw std::invalid_argument(
-            "the percent must be a whole number from " + std::to_string(minPercent) + " to " +
-            std::to_string(maxPercent) + ", not '" + text.toStdString() + "'");
+// A whole number made of digits only, at most `maxDigits` of them.
+std::optional<std::int32_t> wholeNumber(std::string_view text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits ||
+        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
     }
-    return percent;
+    std::int32_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
-std::pair<std::int32_t, std::int32_t> parseSize(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
-    const auto match = pattern.match(text);
+std::int32_t parsePercent(const std::string& text) {
+    const std::optional<std::int32_t> percent = wholeNumber(text, 9);
+    if (!percent || *percent < minPercent || *percent > maxPercent) {
+        throw std::invalid_argument("the percent must be a whole number from " +
+                                    std::to_string(minPercent) + " to " +
+                                    std::to_string(maxPercent) + ", not '" + text + "'");
+    }
+    return *percent;
+}
+
+std::pair<std::int32_t, std::int32_t> parseSize(const std::string& text) {
     // The white page is held to the largest figure the reader takes.
-    const std::string problem = "the size must be WIDTHxHEIGHT in pixels, each side 1.." +
-                                std::to_string(maxBitmapSide) + " and at most " +
-                                std::to_string(maxBitmapPixels) + " pixels in all, not '" +
-                                text.toStdString() + "'";
-    if (!match.hasMatch()) {
+    const std::string problem =
+        "the size must be WIDTHxHEIGHT in pixels, each side 1.." + std::to_string(maxBitmapSide) +
+        " and at most " + std::to_string(maxBitmapPixels) + " pixels in all, not '" + text + "'";
+    const std::size_t cross = text.find('x');
+    if (cross == std::string::npos) {
         throw std::invalid_argument(problem);
     }
-    const int width = match.captured(1).toInt();
-    const int height = match.captured(2).toInt();
-    if (width < 1 || height < 1 || width > maxBitmapSide || height > maxBitmapSide ||
-        std::int64_t{width} * height > maxBitmapPixels) {
+    const std::optional<std::int32_t> width =
+        wholeNumber(std::string_view(text).substr(0, cross), 5);
+    const std::optional<std::int32_t> height =
+        wholeNumber(std::string_view(text).substr(cross + 1), 5);
+    if (!width || !height) {
         throw std::invalid_argument(problem);
     }
-    return {width, height};
+    if (*width < 1 || *height < 1 || *width > maxBitmapSide || *height > maxBitmapSide ||
+        std::int64_t{*width} * *height > maxBitmapPixels) {
+        throw std::invalid_argument(problem);
+    }
+    return {*width, *height};
 }
 
-std::optional<OutputFormat> formatNamed(const QString& name) {
-    if (name.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0) {
+std::optional<OutputFormat> formatNamed(std::string_view name) {
+    if (sameLetters(name, "png")) {
         return OutputFormat::Png;
     }
-    if (name.compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0) {
+    if (sameLetters(name, "bmp")) {
         return OutputFormat::Bmp;
     }
     return std::nullopt;
 }
 
+// What follows the last full stop of the file's own name, not of a folder's.
+std::string_view extensionOf(std::string_view output) {
+    const std::size_t slash = output.rfind('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? output : output.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
 // The format asked for, else the output's extension.
-OutputFormat parseOutputFormat(const QCommandLineParser& parser, const ToolOptions& tool,
-                               const QString& output) {
-    if (parser.isSet(tool.format)) {
-        const QString name = parser.value(tool.format);
-        const std::optional<OutputFormat> format = formatNamed(name);
+OutputFormat parseOutputFormat(const GivenOptions& given, const std::string& output) {
+    if (given.format) {
+        const std::optional<OutputFormat> format = formatNamed(*given.format);
         if (!format) {
-            throw std::invalid_argument("the format must be png or bmp, not '" +
-                                        name.toStdString() + "'");
+            throw std::invalid_argument("the format must be png or bmp, not '" + *given.format +
+                                        "'");
         }
         return *format;
     }
-    const std::optional<OutputFormat> format = formatNamed(QFileInfo(output).suffix());
+    const std::optional<OutputFormat> format = formatNamed(extensionOf(output));
     if (!format) {
-        throw std::invalid_argument("the output must be a .png or .bmp file, not '" +
-                                    output.toStdString() + "'");
+        throw std::invalid_argument("the output must be a .png or .bmp file, not '" + output + "'");
     }
     return *format;
 }
 
 // Throws std::invalid_argument naming the first value that is wrong: the
 // count of outputs, then each option in turn, then the output's kind.
-RenderOptions readOptions(const QCommandLineParser& parser, const ToolOptions& tool) {
-    const QString output = onlyOutput(parser.positionalArguments());
+RenderOptions readOptions(const GivenOptions& given) {
+    const std::string output = onlyOutput(given.positional);
     RenderOptions options;
-    options.model = parseModel(parser.value(tool.model));
-    options.percent = parsePercent(parser.value(tool.percent));
-    if (parser.isSet(tool.background)) {
-        options.background = parser.value(tool.background).toStdString();
+    if (given.model) {
+        options.model = parseModel(*given.model);
+    }
+    if (given.percent) {
+        options.percent = parsePercent(*given.percent);
+    }
+    if (given.background) {
+        options.background = *given.background;
     }
     // A figure brings its own size, which a page size given with it would
     // silently lose.
-    if (parser.isSet(tool.background) && parser.isSet(tool.size)) {
+    if (given.background && given.size) {
         throw std::invalid_argument("--size cannot be given with -b: the figure has its own size");
     }
-    std::tie(options.pageWidth, options.pageHeight) = parseSize(parser.value(tool.size));
-    options.format = parseOutputFormat(parser, tool, output);
-    options.output = output.toStdString();
+    if (given.size) {
+        std::tie(options.pageWidth, options.pageHeight) = parseSize(*given.size);
+    }
+    options.format = parseOutputFormat(given, output);
+    options.output = output;
     return options;
 }
 
 } // namespace
 
-ParsedCommandLine parseCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
-    const ToolOptions tool = buildParser(parser);
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    const std::vector<OptionRow> table = optionTable();
     ParsedCommandLine parsed;
-    parsed.usage = parser.helpText().toStdString();
-    if (!parser.parse(arguments)) {
-        throw UsageError(parser.errorText().toStdString());
-    }
-    parsed.outcome = requestedOutcome(parser, tool);
+    parsed.usage = helpText(arguments.empty() ? "ortalvin-render" : arguments.front(), table);
+    const GivenOptions given = givenOptions(arguments, table);
+    parsed.outcome = given.help      ? ParseOutcome::HelpShown
+                     : given.version ? ParseOutcome::VersionShown
+                                     : ParseOutcome::Render;
     if (parsed.outcome != ParseOutcome::Render) {
         return parsed;
     }
     try {
-        parsed.options = readOptions(parser, tool);
+        parsed.options = readOptions(given);
     } catch (const std::invalid_argument& problem) {
         throw UsageError(problem.what());
     }

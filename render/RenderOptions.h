@@ -3,12 +3,12 @@
 #include "cycle/ImageControl.h"
 #include "plot/ExpiryModel.h"
 
-#include <QStringList>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace ortalvin {
 
@@ -38,6 +38,8 @@ struct ParsedCommandLine {
     std::string usage;
 };
 
-ParsedCommandLine parseCommandLine(const QStringList& arguments);
+// The arguments as main() has them, the program's own name first; names are
+// taken as the bytes they are.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace ortalvin

@@ -2,15 +2,17 @@
 
 #include "render/RenderOptions.h"
 #include "surface/Bitmap.h"
+#include "surface/FileKind.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace ortalvin {
 
-// Writes the picture as PNG or BMP. A regular file, or a new one, appears
-// whole or not at all; an existing character device or FIFO (/dev/stdout) is
-// written in place; anything else is refused. On failure throws
-// std::runtime_error naming the file and the system's reason.
-void writeSurface(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format);
+// Writes the picture as PNG or BMP to the output as OutputFile (OutputFile.h)
+// takes it, never into the figure. On failure throws std::runtime_error naming
+// the file and the system's reason.
+void writeSurface(const Bitmap& surface, const std::filesystem::path& output, OutputFormat format,
+                  const std::optional<FileIdentity>& figure);
 
 } // namespace ortalvin

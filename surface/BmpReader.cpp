@@ -438,7 +438,9 @@ Bitmap parse(ByteReader& reader) {
     return bitmap;
 }
 
-Bitmap readFrom(ByteSource& source) {
+} // namespace
+
+Bitmap readBmp(ByteSource& source) {
     if (source.size() == 0) {
         return {};
     }
@@ -458,16 +460,14 @@ Bitmap readFrom(ByteSource& source) {
     }
 }
 
-} // namespace
-
 Bitmap readBmp(std::span<const std::uint8_t> bytes) {
     MemorySource source(bytes);
-    return readFrom(source);
+    return readBmp(source);
 }
 
 Bitmap loadBmpFile(const std::filesystem::path& path) {
     FileSource file(path);
-    return readFrom(file);
+    return readBmp(file);
 }
 
 } // namespace ortalvin

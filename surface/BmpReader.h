@@ -1,6 +1,7 @@
 #pragma once
 
 #include "surface/Bitmap.h"
+#include "surface/ByteSource.h"
 #include "surface/Error.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ inline constexpr std::int64_t maxBitmapPixels = std::int64_t{1} << 26;
 // user-facing message ("Bitmap image is not valid", "Stream read error",
 // "Bitmap image is too large"). Zero bytes give the empty 0 × 0 picture.
 Bitmap readBmp(std::span<const std::uint8_t> bytes);
+
+// The same from any source of bytes, such as a file already open.
+Bitmap readBmp(ByteSource& source);
 
 // Reads the file as readBmp reads its bytes, the pixel rows a row at a time,
 // so the file is never held whole, and a gap before the pixel data is passed

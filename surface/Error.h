@@ -20,4 +20,11 @@ inline Error cannotOpenFile(const std::filesystem::path& path) {
     return Error("Cannot open file " + std::string(name.begin(), name.end()));
 }
 
+// A figure whose name names no file: what() is still cannotOpenFile's, for the
+// window, while the companion tool says it in its own words.
+class NoSuchFile : public Error {
+  public:
+    explicit NoSuchFile(const std::filesystem::path& path) : Error(cannotOpenFile(path)) {}
+};
+
 } // namespace ortalvin

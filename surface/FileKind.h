@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace ortalvin {
@@ -11,5 +12,13 @@ enum class FileKind { Missing, Unreachable, Directory, Regular, CharacterDevice,
 // Looked up without opening anything, as opening a FIFO would wait for its
 // other end.
 FileKind fileKindOf(const std::filesystem::path& path);
+
+// One file whatever its names: the device it lives on and its number there.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 } // namespace ortalvin

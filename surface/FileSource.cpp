@@ -1,10 +1,17 @@
 #include "surface/FileSource.h"
 
 #include "surface/Error.h"
-#include "surface/FileKind.h"
+#include "surface/TestPause.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace ortalvin {
 
@@ -23,24 +30,46 @@ bool seekTo(std::FILE* file, std::uint64_t offset) {
 
 } // namespace
 
+// The kind and the size are taken from the open file itself, so a name that
+// changes meanwhile can neither slip a FIFO past the check nor lend another
+// file's size. The open never waits: a FIFO that became one since anybody
+// looked is refused at once, not read for ever.
 FileSource::FileSource(const std::filesystem::path& path) {
-    if (fileKindOf(path) != FileKind::Regular) {
-        throw cannotOpenFile(path);
-    }
+    pauseForTest("figure-open");
 #if defined(_WIN32)
     file_.reset(_wfopen(path.c_str(), L"rb"));
-#else
-    file_.reset(std::fopen(path.c_str(), "rb"));
-#endif
     if (!file_) {
+        if (errno == ENOENT) {
+            throw NoSuchFile(path);
+        }
         throw cannotOpenFile(path);
     }
-    std::error_code error;
-    const std::uintmax_t end = std::filesystem::file_size(path, error);
-    if (error) {
+    struct _stat64 status {};
+    if (_fstat64(_fileno(file_.get()), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         throw cannotOpenFile(path);
     }
-    size_ = static_cast<std::uint64_t>(end);
+#else
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            throw NoSuchFile(path);
+        }
+        throw cannotOpenFile(path);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw cannotOpenFile(path);
+    }
+    file_.reset(::fdopen(descriptor, "rb"));
+    if (!file_) {
+        ::close(descriptor);
+        throw cannotOpenFile(path);
+    }
+#endif
+    identity_ = {static_cast<std::uint64_t>(status.st_dev),
+                 static_cast<std::uint64_t>(status.st_ino)};
+    size_ = static_cast<std::uint64_t>(status.st_size);
     filePosition_ = 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "surface/ByteSource.h"
+#include "surface/FileKind.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -13,11 +14,13 @@ namespace ortalvin {
 // whole.
 class FileSource final : public ByteSource {
   public:
-    // Throws cannotOpenFile for a name that is missing, names no regular file
-    // or cannot be opened for reading.
+    // Throws NoSuchFile for a name that names nothing, cannotOpenFile for one
+    // that names no regular file or cannot be opened for reading.
     explicit FileSource(const std::filesystem::path& path);
 
     std::uint64_t size() const override { return size_; }
+    // The file as opened, whatever its name stands for by now.
+    FileIdentity identity() const { return identity_; }
     std::span<const std::uint8_t> window(std::uint64_t offset, std::size_t minimum) override;
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
@@ -31,6 +34,7 @@ class FileSource final : public ByteSource {
     // C's streams rather than iostreams: the page's module would carry
     // iostreams' locale machinery for this one reader, over half its size.
     std::unique_ptr<std::FILE, Close> file_;
+    FileIdentity identity_;
     std::uint64_t size_ = 0;
     std::uint64_t filePosition_ = 0;
     std::vector<std::uint8_t> buffer_;

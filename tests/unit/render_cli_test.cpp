@@ -167,7 +167,6 @@ constexpr const char* helpAfterTheUsageLine =
     "\n"
     "Options:\n"
     "  -h, --help               Displays help on commandline options.\n"
-    "  --help-all               Displays help including Qt specific options.\n"
     "  -v, --version            Displays version information.\n"
     "  -m, --model <NAME>       calibrate | single | uniform | linear |\n"
     "                           quarter-circle (default: single).\n"

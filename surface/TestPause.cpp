@@ -1,0 +1,46 @@
+#include "surface/TestPause.h"
+
+#if defined(ORTALVIN_TEST_HOOKS)
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace ortalvin {
+
+void pauseForTest(const char* point) {
+    const char* wanted = std::getenv("ORTALVIN_TEST_PAUSE");
+    if (wanted == nullptr || std::string(wanted) != point) {
+        return;
+    }
+    const std::filesystem::path marker = std::string(point) + ".paused";
+    // Named only once it holds the number, so the test never reads it half made.
+    const std::filesystem::path making = std::string(point) + ".making";
+    std::ofstream(making) << getpid() << '\n';
+    std::error_code error;
+    std::filesystem::rename(making, marker, error);
+    // A test that never lets go would otherwise hold the program for ever.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::filesystem::exists(marker, error) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool avoidedForTest(const char* way) {
+    const char* avoided = std::getenv("ORTALVIN_TEST_AVOID");
+    return avoided != nullptr && std::string(avoided) == way;
+}
+
+} // namespace ortalvin
+
+#endif
