@@ -294,8 +294,10 @@ void unpackRows(ByteReader& reader, Bitmap& bitmap, int bits, bool topDown) {
 }
 
 // Decodes RLE8 or RLE4 data onto a blank picture, bottom row first. Pixels
-// that fall outside the picture are dropped; pixels never written keep index
-// 0. Every step takes at least two bytes, so the loop ends with the data.
+// that fall outside the picture are dropped; pixels a delta passes over keep
+// index 0. Data that ends before its end marker, with rows still to come, is
+// a file cut short, as for any other coding. Every step takes at least two
+// bytes, so the loop ends with the data.
 class RleDecoder {
   public:
     RleDecoder(ByteReader& reader, Bitmap& bitmap, int bits)
@@ -303,11 +305,7 @@ class RleDecoder {
           perByte_(static_cast<std::size_t>(8 / bits)) {}
 
     void decode() {
-        try {
-            while (!finished() && step()) {
-            }
-        } catch (const EndOfData&) {
-            // Data that ends before its end marker leaves the rest at index 0.
+        while (!finished() && step()) {
         }
     }
 

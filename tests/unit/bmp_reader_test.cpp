@@ -226,6 +226,11 @@ TEST(BmpReader, ToleratesUntrustedFieldsAndShortTables) {
          BmpFixture{.colorsUsed = 2, .table = grays(2), .pixelOffset = 5000, .pixels = {1, 0, 0, 0}}
              .bytes(),
          indexed8({{1}}, grays(2))},
+        // 14 + 40 + 8 + 4 bytes: the offset names the first byte past the end.
+        {"an offset exactly at the end of the file puts the pixels after the table",
+         BmpFixture{.colorsUsed = 2, .table = grays(2), .pixelOffset = 66, .pixels = {1, 0, 0, 0}}
+             .bytes(),
+         indexed8({{1}}, grays(2))},
         {"an offset inside the headers puts the pixels after the table",
          BmpFixture{.colorsUsed = 2, .table = grays(2), .pixelOffset = 20, .pixels = {1, 0, 0, 0}}
              .bytes(),
@@ -259,6 +264,18 @@ TEST(BmpReader, ToleratesUntrustedFieldsAndShortTables) {
         SCOPED_TRACE(c.description);
         EXPECT_EQ(readBmp(c.bytes), c.expected);
     }
+}
+
+// A 4 × 2 picture of ten grays in RLE8 or RLE4, its data as given.
+Bytes rleFile(std::uint16_t bits, Bytes data) {
+    return BmpFixture{.width = 4,
+                      .height = 2,
+                      .bits = bits,
+                      .compression = bits == 8 ? 1u : 2u,
+                      .colorsUsed = 10,
+                      .table = grays(10),
+                      .pixels = std::move(data)}
+        .bytes();
 }
 
 struct RleCase {
@@ -302,30 +319,14 @@ TEST(BmpReader, DecodesRunLengthDataAndClipsWhatFallsOutside) {
          8,
          {0, 2, 255, 0, 0, 2, 255, 0, 2, 6, 0, 0, 1, 1, 0, 1},
          {{1, 0, 0, 0}, {0, 0, 0, 0}}},
-        {"data that ends without its end marker leaves the rest at index 0",
+        {"data that fills every row needs no end marker",
          8,
-         {2, 1},
-         {{0, 0, 0, 0}, {1, 1, 0, 0}}},
-        {"data that ends inside an absolute run keeps the pixels read",
-         8,
-         {0, 4, 1, 2},
-         {{0, 0, 0, 0}, {1, 2, 0, 0}}},
-        {"data that ends inside a delta keeps what came before",
-         8,
-         {1, 3, 0, 2, 1},
-         {{0, 0, 0, 0}, {3, 0, 0, 0}}},
-        {"no data at all gives a picture of index 0", 8, {}, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+         {4, 1, 0, 0, 4, 2},
+         {{2, 2, 2, 2}, {1, 1, 1, 1}}},
     };
     for (const RleCase& c : cases) {
         SCOPED_TRACE(c.description);
-        const Bytes file = BmpFixture{.width = 4,
-                                      .height = 2,
-                                      .bits = c.bits,
-                                      .compression = c.bits == 8 ? 1u : 2u,
-                                      .colorsUsed = 10,
-                                      .table = grays(10),
-                                      .pixels = c.data}
-                               .bytes();
+        const Bytes file = rleFile(c.bits, c.data);
         const PixelFormat format = c.bits == 8 ? PixelFormat::Indexed8 : PixelFormat::Indexed4;
         EXPECT_EQ(readBmp(file), withRows(Bitmap(4, 2, format, grays(10)), c.expected));
     }
@@ -414,6 +415,12 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
                     .pixels = {1, 2, 3, 4, 5, 6, 7, 8}}
              .bytes(),
          notValid},
+        {"RLE8 data that ends without its end marker, rows still to come", rleFile(8, {2, 1}),
+         readError},
+        {"RLE8 data that ends inside an absolute run", rleFile(8, {0, 4, 1, 2}), readError},
+        {"RLE8 data that ends inside a delta", rleFile(8, {1, 3, 0, 2, 1}), readError},
+        {"RLE8 data that ends inside a pair of codes", rleFile(8, {2, 1, 0}), readError},
+        {"RLE4 without any data", rleFile(4, {}), readError},
         {"pixel data that ends early",
          BmpFixture{.height = 2, .colorsUsed = 2, .table = grays(2), .pixels = {1, 0, 0, 0}}
              .bytes(),

@@ -6,14 +6,20 @@
 #include "surface/Error.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 // A figure read from its file, a piece at a time, comes out exactly as the
@@ -318,6 +324,39 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"notABitmapThatClaimsMoreBytesThanItHolds", systemFileShorterThanItsSize, notValid,
                  [](const Bitmap&) {}}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// The window's reader too: a figure that becomes a FIFO just before it is
+// opened is refused at once, not waited on. Should the open wait after all,
+// the FIFO is given a writer after a while, so the test ends and fails.
+TEST(LoadBmpFileRace, aFigureThatBecomesAFifoBeforeItIsOpenedIsRefusedAtOnce) {
+    TemporaryDirectory folder;
+    writeBytes("figure.bmp", BmpFixture{.pixels = {0, 0, 0, 0}}.bytes());
+    ::setenv("ORTALVIN_TEST_PAUSE", "figure-open", 1);
+    std::atomic<bool> loaded = false;
+    bool waited = false;
+    std::thread swap([&] {
+        while (!std::filesystem::exists("figure-open.paused")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::filesystem::remove("figure.bmp");
+        ASSERT_EQ(::mkfifo("figure.bmp", 0600), 0);
+        std::filesystem::remove("figure-open.paused");
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!loaded && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!loaded) {
+            waited = true;
+            ::close(::open("figure.bmp", O_WRONLY | O_NONBLOCK));
+        }
+    });
+    const Outcome outcome = outcomeOf([] { return loadBmpFile("figure.bmp"); });
+    loaded = true;
+    swap.join();
+    ::unsetenv("ORTALVIN_TEST_PAUSE");
+    EXPECT_FALSE(waited) << "the open waited for a writer";
+    EXPECT_EQ(outcome, (Outcome{std::nullopt, "Cannot open file figure.bmp"}));
+}
 
 } // namespace
 } // namespace ortalvin::test

@@ -6,6 +6,11 @@
 #include "surface/BmpWriter.h"
 
 #include <QImage>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -17,6 +22,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -428,6 +434,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "-b sealed/figure.bmp out.png", Runner::Unprivileged,
                     "ortalvin-render: Cannot open file sealed/figure.bmp.\n"},
+        RefusalCase{"outputInASealedDirectory",
+                    [] {
+                        std::filesystem::create_directory("sealed");
+                        std::filesystem::permissions("sealed", std::filesystem::perms::none);
+                    },
+                    "--size 60x40 sealed/out.png", Runner::Unprivileged,
+                    "ortalvin-render: cannot write sealed/out.png: Permission denied.\n"},
         RefusalCase{"outOfMemory", [] {}, "--size 8192x8192 out.png", Runner::ShortOfMemory,
                     "ortalvin-render: Out of memory.\n"},
         // 60 bytes for a picture of 192 MiB: the missing pixels are found
@@ -502,6 +515,16 @@ bool isCharacterDevice(const char* name) {
     return std::filesystem::is_character_file(std::filesystem::status(name));
 }
 
+// Runs a shell command in the current directory; its exit status.
+int shell(const std::string& command) {
+    const int result = std::system(command.c_str());
+    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+}
+
+std::string asText(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     RenderTool, RenderOutput,
     testing::Values(
@@ -543,6 +566,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "ortalvin-render: cannot write out.bmp: it is neither a regular file nor a "
                    "character device or FIFO.\n",
                    [] { EXPECT_TRUE(std::filesystem::is_socket("out.bmp")); }},
+        OutputCase{"aSymbolicLinkToAnotherFileReplacesThatFileAndStays",
+                   [] {
+                       writeBytes("target.bmp", {'o', 'l', 'd'});
+                       std::filesystem::create_symlink("target.bmp", "link.bmp");
+                   },
+                   "--size 60x40 link.bmp", 0, "",
+                   [] {
+                       EXPECT_TRUE(std::filesystem::is_symlink("link.bmp"));
+                       EXPECT_EQ(test::readBytes("target.bmp"), pageBmp({60, 40}));
+                   }},
+        // As cp does: a link to nothing could lead anywhere.
+        OutputCase{"aSymbolicLinkToNoFileIsRefused",
+                   [] { std::filesystem::create_symlink("nowhere.bmp", "link.bmp"); },
+                   "--size 60x40 link.bmp", 1,
+                   "ortalvin-render: cannot write link.bmp: it is a symbolic link to no file.\n",
+                   [] {
+                       EXPECT_TRUE(std::filesystem::is_symlink("link.bmp"));
+                       EXPECT_FALSE(std::filesystem::exists("nowhere.bmp"));
+                   }},
         OutputCase{"aRegularFileIsReplacedWhole",
                    [] { writeBytes("out.bmp", std::vector<std::uint8_t>(100000, 7)); },
                    "--size 60x40 out.bmp", 0, "",
@@ -558,6 +600,43 @@ TEST(RenderTool, writesToStandardOutput) {
     EXPECT_EQ(run.errors, "");
     const std::vector<std::uint8_t> expected = pageBmp({60, 40});
     EXPECT_EQ(run.output, std::string(expected.begin(), expected.end()));
+}
+
+// Standard output is written where it stands, whatever it is: a file opened
+// for appending keeps what it held, and what follows the tool is kept too.
+TEST(RenderTool, writesStandardOutputInPlaceByAnyName) {
+    TemporaryDirectory directory;
+    const std::string picture = asText(pageBmp({60, 40}));
+    const std::string tool = std::string(ORTALVIN_RENDER) + " --size 60x40 -f bmp ";
+    for (const char* name : {"/dev/stdout", "-", "/proc/self/fd/1"}) {
+        writeBytes("f.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+        ASSERT_EQ(shell(tool + name + " >>f.txt"), 0) << name;
+        EXPECT_EQ(asText(test::readBytes("f.txt")), "hello\n" + picture) << name;
+        ASSERT_EQ(shell("{ " + tool + name + "; echo after; } >g.txt"), 0) << name;
+        EXPECT_EQ(asText(test::readBytes("g.txt")), picture + "after\n") << name;
+    }
+}
+
+TEST(RenderTool, standardOutputThatIsTheFigureIsRefused) {
+    TemporaryDirectory directory;
+    writeBytes(figureFile, figureBytes());
+    EXPECT_EQ(shell(std::string(ORTALVIN_RENDER) + " -b figure.bmp -f bmp - >>figure.bmp"), 1);
+    EXPECT_EQ(test::readBytes(figureFile), figureBytes());
+}
+
+// Names are bytes: one that is not UTF-8 is used and told as it is.
+TEST(RenderTool, takesNamesAsTheirBytes) {
+    TemporaryDirectory directory;
+    const ToolRun missing = render("-b 'caf\xe9.bmp' out.png");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.errors, "ortalvin-render: caf\xe9.bmp: no such file\n");
+    writeBytes("caf\xe9.bmp", figureBytes());
+    ASSERT_EQ(render("-b 'caf\xe9.bmp' 'out\xe9.bmp'").status, 0);
+    EXPECT_EQ(loadBmpFile("out\xe9.bmp"), redrawn(ExpiryModel::Single, 30, "caf\xe9.bmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "no other name was written";
 }
 
 TEST(RenderTool, writesIntoAFifoInPlace) {
@@ -619,6 +698,236 @@ TEST(RenderTool, aFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left behind";
+}
+
+// The tool started in the background and held at a named point (see
+// surface/TestPause.h) until it is let go, so a race is run the same way
+// every time.
+class PausedRun {
+  public:
+    PausedRun(const std::string& point, const std::string& arguments,
+              const std::string& environment = "")
+        : marker_(point + ".paused") {
+        thread_ = std::thread([this, point, arguments, environment] {
+            run_ = render(arguments, "ORTALVIN_TEST_PAUSE=" + point + ' ' + environment + ' ');
+            ended_ = true;
+        });
+    }
+    ~PausedRun() {
+        if (thread_.joinable()) {
+            finish();
+        }
+    }
+    PausedRun(const PausedRun&) = delete;
+    PausedRun& operator=(const PausedRun&) = delete;
+
+    // False when the tool ended without coming to the point.
+    bool reached() const {
+        while (!ended_) {
+            if (std::filesystem::exists(marker_)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    pid_t pid() const {
+        std::ifstream in(marker_);
+        pid_t pid = 0;
+        in >> pid;
+        return pid;
+    }
+
+    ToolRun finish() {
+        std::filesystem::remove(marker_);
+        thread_.join();
+        return run_;
+    }
+
+  private:
+    std::filesystem::path marker_;
+    std::thread thread_;
+    std::atomic<bool> ended_ = false;
+    ToolRun run_;
+};
+
+std::vector<std::string> namesInTheFolder() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+// An OUTPUT that becomes a link to the figure after the tool has looked at
+// it is refused where it is replaced.
+TEST(RenderRace, anOutputThatBecomesALinkToTheFigureIsRefused) {
+    TemporaryDirectory directory;
+    writeBytes(figureFile, figureBytes());
+    writeBytes("o.bmp", {'o', 'l', 'd'});
+    PausedRun tool("figure-opened", "-b figure.bmp o.bmp");
+    ASSERT_TRUE(tool.reached());
+    std::filesystem::remove("o.bmp");
+    std::filesystem::create_symlink(figureFile, "o.bmp");
+    const ToolRun run = tool.finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              "ortalvin-render: cannot write o.bmp: it is the figure being drawn on.\n");
+    EXPECT_EQ(test::readBytes(figureFile), figureBytes()) << "the figure is only read";
+    EXPECT_TRUE(std::filesystem::is_symlink("o.bmp"));
+}
+
+// The figure is read from the file the tool opened: one that vanishes after
+// that is still drawn on, never swapped for a white page.
+TEST(RenderRace, aFigureRemovedAfterItWasOpenedIsStillDrawnOn) {
+    TemporaryDirectory directory;
+    writeBytes(figureFile, figureBytes());
+    const Bitmap expected = redrawn(ExpiryModel::Linear, 30, figureFile);
+    PausedRun tool("figure-opened", "-m linear -b figure.bmp out.bmp");
+    ASSERT_TRUE(tool.reached());
+    std::filesystem::remove(figureFile);
+    const ToolRun run = tool.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(loadBmpFile("out.bmp"), expected);
+}
+
+// A figure that becomes a FIFO just before it is opened is refused at once,
+// not waited on.
+TEST(RenderRace, aFigureThatBecomesAFifoIsRefusedAtOnce) {
+    TemporaryDirectory directory;
+    writeBytes(figureFile, figureBytes());
+    PausedRun tool("figure-open", "-b figure.bmp out.png", "timeout 20");
+    ASSERT_TRUE(tool.reached());
+    std::filesystem::remove(figureFile);
+    ASSERT_EQ(::mkfifo(figureFile.c_str(), 0600), 0);
+    const ToolRun run = tool.finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "ortalvin-render: Cannot open file figure.bmp.\n");
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
+}
+
+// A replacement that fails at the last step says so and keeps the old file.
+TEST(RenderRace, anOutputThatCannotBeReplacedAtTheEndIsAFailure) {
+    TemporaryDirectory directory;
+    writeBytes("o.bmp", {'o', 'l', 'd'});
+    PausedRun tool("output-written", "--size 60x40 o.bmp");
+    ASSERT_TRUE(tool.reached());
+    std::filesystem::rename("o.bmp", "kept.bmp");
+    std::filesystem::create_directory("o.bmp");
+    writeBytes("o.bmp/inside", {});
+    const ToolRun run = tool.finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "ortalvin-render: cannot write o.bmp: Is a directory.\n");
+    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"kept.bmp", "o.bmp"}))
+        << "no temporary file is left behind";
+}
+
+class RenderSignal : public testing::TestWithParam<int> {};
+
+// Where the file system makes no unnamed temporary file, the named one is
+// removed by the signals that end the tool.
+TEST_P(RenderSignal, removesTheNamedTemporaryFile) {
+    TemporaryDirectory directory;
+    writeBytes("out.bmp", {'o', 'l', 'd'});
+    PausedRun tool("output-written", "--size 60x40 out.bmp",
+                   "ORTALVIN_TEST_AVOID=unnamed-temporary");
+    ASSERT_TRUE(tool.reached());
+    const std::vector<std::string> during = namesInTheFolder();
+    EXPECT_TRUE(std::ranges::any_of(during, [](const std::string& name) {
+        return name.starts_with(".out.bmp.");
+    })) << "a named temporary file is written";
+    ASSERT_EQ(::kill(tool.pid(), GetParam()), 0);
+    const ToolRun run = tool.finish();
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"out.bmp"}));
+    EXPECT_EQ(test::readBytes("out.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+}
+
+// An unnamed temporary file leaves nothing behind, even when the tool is
+// killed.
+TEST(RenderTool, anUnnamedTemporaryFileLeavesNothingWhenKilled) {
+    TemporaryDirectory directory;
+    writeBytes("out.bmp", {'o', 'l', 'd'});
+    PausedRun tool("output-written", "--size 60x40 out.bmp");
+    ASSERT_TRUE(tool.reached());
+    ASSERT_EQ(::kill(tool.pid(), SIGKILL), 0);
+    tool.finish();
+    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"out.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, RenderSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A replaced OUTPUT is a new file: it keeps the old one's permissions, while
+// another hard link to the old file keeps the old picture.
+TEST(RenderTool, replacingKeepsThePermissionsAndNotOtherLinks) {
+    TemporaryDirectory directory;
+    writeBytes("out.bmp", {'o', 'l', 'd'});
+    std::filesystem::permissions("out.bmp", std::filesystem::perms(0604));
+    std::filesystem::create_hard_link("out.bmp", "other.bmp");
+    ASSERT_EQ(render("--size 60x40 out.bmp").status, 0);
+    EXPECT_EQ(test::readBytes("out.bmp"), pageBmp({60, 40}));
+    EXPECT_EQ(std::filesystem::status("out.bmp").permissions(), std::filesystem::perms(0604));
+    EXPECT_EQ(test::readBytes("other.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+}
+
+// Nor is it the old file's owner's, nor does it carry its extended attributes.
+TEST(RenderTool, replacingMakesANewFileOfTheUserWithoutTheOldAttributes) {
+    TemporaryDirectory directory;
+    writeBytes("out.bmp", {'o', 'l', 'd'});
+    if (::setxattr("out.bmp", "user.note", "x", 1, 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no extended attributes of users";
+    }
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown("out.bmp", 65534, 65534), 0);
+    }
+    ASSERT_EQ(render("--size 60x40 out.bmp").status, 0);
+    EXPECT_LT(::getxattr("out.bmp", "user.note", nullptr, 0), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat("out.bmp", &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+}
+
+// As cp does, an existing file the user may write, in a folder they may not,
+// is written in place.
+TEST(RenderTool, aWritableFileInALockedFolderIsWrittenInPlace) {
+    TemporaryDirectory directory;
+    std::filesystem::create_directory("locked");
+    writeBytes("locked/out.bmp", {'o', 'l', 'd'});
+    std::string wrapper;
+    if (::geteuid() == 0) {
+        std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
+        std::filesystem::permissions("locked", std::filesystem::perms(0755));
+        std::filesystem::permissions("locked/out.bmp", std::filesystem::perms(0666));
+        if (std::system((asNobody + "test -x .").c_str()) != 0) {
+            GTEST_SKIP() << "cannot run as nobody in " << directory.path();
+        }
+        wrapper = asNobody;
+    } else {
+        std::filesystem::permissions("locked", std::filesystem::perms(0555));
+    }
+    const ToolRun run = render("--size 60x40 locked/out.bmp", wrapper);
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(test::readBytes("locked/out.bmp"), pageBmp({60, 40}));
+}
+
+// A limit on the file's size stands in for a full disk wherever nothing can
+// be mounted: the write fails with the system's reason, and the old file is
+// kept with no temporary file left.
+TEST(RenderTool, aFileSizeLimitGivesTheSystemsReasonAndKeepsTheOldFile) {
+    TemporaryDirectory directory;
+    writeBytes("x.bmp", {'o', 'l', 'd'});
+    const ToolRun run = render("--size 2000x2000 x.bmp", "prlimit --fsize=100000 -- ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "ortalvin-render: cannot write x.bmp: File too large.\n");
+    EXPECT_EQ(test::readBytes("x.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"x.bmp"}));
 }
 
 } // namespace
