@@ -14,10 +14,12 @@ namespace ortalvin {
 // too), one byte whose signed value is the model index, then the BMP bytes.
 inline constexpr std::size_t fuzzParameterSize = 9;
 
-// Reads the figure and, when that works, plots on it as a redraw would.
-// Refusals and floating-point errors are fine; a crash, a sanitizer report,
-// a hang or any other exception is not. Inputs too short for the parameters
-// are skipped.
+// Reads the figure from memory and from a file, which must give the same
+// picture or the same message; when that works, draws on it in a colour of
+// the input, turns its pixels into colours and plots on it as a redraw
+// would. Refusals and floating-point errors are fine; a crash, a sanitizer
+// report, a hang, a difference between the two reads or any other exception
+// is not. Inputs too short for the parameters are skipped.
 void fuzzOne(std::span<const std::uint8_t> input);
 
 // The input that plots the model for the expiry time on the figure.
