@@ -159,7 +159,9 @@ const std::vector<CorpusFile>& malformedFiles() {
         loads("pal8-offset-past-eof.bmp", 2, 2, 8, 2, 0x6C970D05),
         refused("rgb24-colors-used-ffffffff.bmp", readError),
         loads("rle4-delta-past-image.bmp", 5, 3, 4, 4, 0x231ACF28),
+        // The same 2^26 pixels, cut short of their end marker and with it.
         refused("rle8-16384x4096-in-60-bytes.bmp", readError),
+        loads("rle8-16384x4096-in-62-bytes.bmp", 16384, 4096, 8, 1, 0x211C9DC5),
         loads("rle8-delta-past-image.bmp", 4, 4, 8, 4, 0x66622745),
         loads("rle8-offset-past-eof.bmp", 3, 2, 8, 2, 0x2B038AE5),
     };

@@ -553,7 +553,7 @@ class Figures(PageCase):
         self.assert_picture(self.white("single", 30), "a white page again")
 
     def test_largest_figure_loads(self):
-        figure = self.corpus("..", "..", "unit", "malformed", "rle8-16384x4096-in-60-bytes.bmp")
+        figure = self.corpus("..", "..", "unit", "malformed", "rle8-16384x4096-in-62-bytes.bmp")
         self.choose_figure(figure.resolve())
         self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
         self.assertEqual(self.script("const c = document.getElementById('Image1');"
