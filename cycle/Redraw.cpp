@@ -23,11 +23,7 @@ SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::pa
         const Bitmap& picture = *imageArea.picture();
         return {picture.width(), picture.height()};
     }
-    // An empty picture left by an empty file would keep every later plot
-    // invisible; without a file it counts as no picture at all.
-    if (imageArea.hasPicture() && imageArea.picture()->isEmpty()) {
-        imageArea.clearPicture();
-    }
+    imageArea.figureGone();
     const SurfaceSize surface{imageArea.width(), imageArea.height()};
     Canvas canvas = imageArea.canvas();
     clearBackground(canvas, surface);
