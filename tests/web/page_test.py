@@ -343,6 +343,23 @@ class Behaviour(PageCase):
         self.assertEqual(texts, ["Teken Opnieuw", "VervalTijd in % ", " Vervaltijden ",
                                  ITEM_TEXTS, "ortalvin", "Ortalvin"])
 
+    def test_below_the_windows_width_the_controls_go_beneath_the_picture(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 480, "height": 700, "deviceScaleFactor": self.ratio, "mobile": False})
+        try:
+            self.wait_for(lambda: self.script("return innerWidth") == 480)
+            boxes = self.script("""
+                return ['Image1', 'Button1', 'SpinEdit1Box', 'RadioGroup1'].map((id) => {
+                    const r = document.getElementById(id).getBoundingClientRect();
+                    return [r.left, r.top, r.right, r.bottom];
+                });""")
+            picture = boxes[0]
+            for box in boxes[1:]:
+                self.assertGreaterEqual(box[1], picture[3], "beneath the picture")
+                self.assertLessEqual(box[2], 480, "within the screen")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     def test_spin_box_steps_within_its_range_by_keys_and_buttons(self):
         spin = self.element("SpinEdit1")
         self.assertEqual(self.spin_value(), 30)
