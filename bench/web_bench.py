@@ -4,8 +4,13 @@
   - a Uniform redraw at spin value 100 on the default page: the module's redraw
     alone, and the whole press of "Teken Opnieuw" with the canvas painted
     (medians), against extended_bench's x87 redraw of the same case;
-  - load to first plot from 127.0.0.1 (median of fresh loads);
-  - the page's files, in all and gzipped.
+  - load to first plot, served from 127.0.0.1 and the one-file page from file://
+    (medians of fresh loads);
+  - the page's files, in all and gzipped, and the one-file page's size (goal:
+    at most 250 kB gzipped);
+  - an 8192 x 8192 figure of 32 bits: how soon the page shows itself busy
+    after "Teken Opnieuw", how long the redraw holds the page, and how late an
+    input event queued during it is answered (goal: within 100 ms).
 
 Usage: bench/web_bench.py --page build/wasm/web/page --extended-bench build/core/bench/extended_bench
 """
@@ -15,6 +20,7 @@ import gzip
 import json
 import pathlib
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,10 +45,71 @@ def native_x87_microseconds(program):
 
 
 def page_files(folder):
-    files = sorted(p for p in pathlib.Path(folder).iterdir() if p.is_file())
+    files = sorted(p for p in pathlib.Path(folder).iterdir()
+                   if p.is_file() and p.name != "ortalvin.html")
     raw = sum(p.stat().st_size for p in files)
     packed = sum(len(gzip.compress(p.read_bytes(), 9)) for p in files)
     return raw, packed
+
+
+def one_file_size(folder):
+    data = (pathlib.Path(folder) / "ortalvin.html").read_bytes()
+    return len(data), len(gzip.compress(data, 9))
+
+
+def first_plots(driver, url, count):
+    loads = []
+    for _ in range(count):
+        driver.get(url)
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "return performance.getEntriesByName('ortalvin-first-plot').length === 1"))
+        loads.append(driver.execute_script(
+            "return performance.getEntriesByName('ortalvin-first-plot')[0].startTime"))
+    return loads
+
+
+def largest_redraw(driver, url):
+    """Milliseconds from the press to the busy page painted and to the redraw's
+    end, and from a key press 50 ms after it to its answer."""
+    width = height = 8192
+    with tempfile.TemporaryDirectory() as folder:
+        figure = pathlib.Path(folder) / "largest.bmp"
+        row = bytes([0x40, 0x80, 0xC0, 0]) * width
+        with figure.open("wb") as out:
+            out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54))
+            out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0,
+                                  len(row) * height, 2835, 2835, 0, 0))
+            for _ in range(height):
+                out.write(row)
+        driver.get(url)
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "return !document.body.classList.contains('loading')"))
+        driver.find_element("id", "FigureFile").send_keys(str(figure))
+        WebDriverWait(driver, 120).until(lambda d: d.execute_script(
+            "return document.getElementById('FigureName').textContent === 'Figuur: largest.bmp'"))
+    return driver.execute_script("""
+        const start = performance.now();
+        const times = {};
+        requestAnimationFrame(() => { times.busy = performance.now() - start; });
+        // A key press 50 ms into the redraw, as a user's would come.
+        const sent = start + 50;
+        document.getElementById('SpinEdit1').addEventListener('keydown', () => {
+            times.input = performance.now() - sent;
+        }, {once: true});
+        document.getElementById('Button1').click();
+        setTimeout(() => document.getElementById('SpinEdit1').dispatchEvent(
+            new KeyboardEvent('keydown', {key: 'ArrowUp'})), 50);
+        await new Promise((resolve) => {
+            const check = () => document.body.classList.contains('busy')
+                ? setTimeout(check, 5) : resolve();
+            check();
+        });
+        times.redraw = performance.now() - start;
+        await new Promise((resolve) => {
+            const check = () => times.input === undefined ? setTimeout(check, 5) : resolve();
+            check();
+        });
+        return times;""")
 
 
 def main():
@@ -56,13 +123,9 @@ def main():
     server = Server(pathlib.Path(arguments.page).resolve())
     driver = chromium(1)
     try:
-        loads = []
-        for _ in range(arguments.loads):
-            driver.get(server.url)
-            WebDriverWait(driver, 30).until(lambda d: d.execute_script(
-                "return performance.getEntriesByName('ortalvin-first-plot').length === 1"))
-            loads.append(driver.execute_script(
-                "return performance.getEntriesByName('ortalvin-first-plot')[0].startTime"))
+        one_file_url = (pathlib.Path(arguments.page).resolve() / "ortalvin.html").as_uri()
+        one_file_loads = first_plots(driver, one_file_url, arguments.loads)
+        loads = first_plots(driver, server.url, arguments.loads)
         # A second instance of the same module, timed without the page around it.
         module_times = driver.execute_script("""
             const [count, spin, item] = arguments;
@@ -91,6 +154,7 @@ def main():
             return times;""", arguments.redraws, SPIN, UNIFORM)
         label = driver.execute_script(
             "return document.getElementById('Image1').getAttribute('aria-label')")
+        largest = largest_redraw(driver, server.url)
     finally:
         driver.quit()
         driver.profile.cleanup()
@@ -107,7 +171,15 @@ def main():
     print(f"module / native x87:                      {module_median / native:.1f} x")
     print(f"load to first plot:                       median {statistics.median(loads):.0f} ms"
           f" (min {min(loads):.0f}, max {max(loads):.0f}, {len(loads)} loads)")
+    print(f"load to first plot, one-file page:        median {statistics.median(one_file_loads):.0f} ms"
+          f" (min {min(one_file_loads):.0f}, max {max(one_file_loads):.0f})")
     print(f"page files:                               {raw / 1000:.1f} kB, {packed / 1000:.1f} kB gzipped")
+    one_raw, one_packed = one_file_size(arguments.page)
+    print(f"one-file page:                            {one_raw / 1000:.1f} kB,"
+          f" {one_packed / 1000:.1f} kB gzipped (goal 250 kB)")
+    print(f"8192 x 8192 redraw:                       busy shown after {largest['busy']:.0f} ms,"
+          f" redraw {largest['redraw']:.0f} ms, a key 50 ms in answered after {largest['input']:.0f} ms"
+          f" (goal 100 ms)")
     return 0
 
 

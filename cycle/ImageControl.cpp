@@ -1,6 +1,15 @@
 #include "cycle/ImageControl.h"
 
 namespace ortalvin {
+namespace {
+
+Bitmap whitePage(std::int32_t width, std::int32_t height) {
+    Bitmap page(width, height, PixelFormat::Bits24);
+    Canvas(page).fillRect({0, 0, width, height}); // the default brush is white
+    return page;
+}
+
+} // namespace
 
 void ImageControl::setPicture(Bitmap picture) {
     if (!picture.isEmpty()) {
@@ -8,16 +17,24 @@ void ImageControl::setPicture(Bitmap picture) {
         height_ = picture.height();
     }
     picture_ = std::move(picture);
-    pictureIsPage_ = false;
+    origin_ = Origin::Figure;
 }
 
-void ImageControl::clearPicture() {
+void ImageControl::figureGone() {
+    if (!picture_ || origin_ != Origin::Figure) {
+        return;
+    }
+    const bool empty = picture_->isEmpty();
+    // The figure's memory is given back before the page takes its own.
     picture_.reset();
-    pictureIsPage_ = false;
+    if (!empty) {
+        picture_ = whitePage(width_, height_);
+        origin_ = Origin::FigurePlace;
+    }
 }
 
 void ImageControl::resizePage(std::int32_t width, std::int32_t height) {
-    if (picture_ && !pictureIsPage_) {
+    if (picture_ && origin_ != Origin::OwnPage) {
         return;
     }
     width_ = width;
@@ -25,13 +42,11 @@ void ImageControl::resizePage(std::int32_t width, std::int32_t height) {
 }
 
 Canvas ImageControl::canvas() {
-    const bool pageOfAnotherSize =
-        pictureIsPage_ && (picture_->width() != width_ || picture_->height() != height_);
+    const bool pageOfAnotherSize = origin_ == Origin::OwnPage &&
+                                   (picture_->width() != width_ || picture_->height() != height_);
     if (!picture_ || pageOfAnotherSize) {
-        Bitmap page(width_, height_, PixelFormat::Bits24);
-        Canvas(page).fillRect({0, 0, width_, height_}); // the default brush is white
-        picture_ = std::move(page);
-        pictureIsPage_ = true;
+        picture_ = whitePage(width_, height_);
+        origin_ = Origin::OwnPage;
     }
     return Canvas(*picture_);
 }

@@ -27,7 +27,12 @@ class ImageControl {
     const Bitmap* picture() const { return picture_ ? &*picture_ : nullptr; }
 
     void setPicture(Bitmap picture);
-    void clearPicture();
+
+    // The figure's file has gone: a white page of the usual pixel format
+    // takes the figure's place at its size, which it keeps as the figure
+    // did; an empty picture counts as none. The figure's colour table goes
+    // with it, so the page is white and the lines take their own colours.
+    void figureGone();
 
     // A new size for the white page the control makes itself, when the
     // screen's pixel density changed: the page shown stays until the canvas
@@ -42,8 +47,12 @@ class ImageControl {
   private:
     std::int32_t width_ = defaultWidth;
     std::int32_t height_ = defaultHeight;
+    // Where the picture came from: the control's own page follows
+    // resizePage, a figure and the page left in its place do not.
+    enum class Origin { Figure, OwnPage, FigurePlace };
+
     std::optional<Bitmap> picture_;
-    bool pictureIsPage_ = false;
+    Origin origin_ = Origin::Figure;
 };
 
 } // namespace ortalvin

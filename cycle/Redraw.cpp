@@ -42,11 +42,7 @@ SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> fig
         const Bitmap& picture = *imageArea.picture();
         return {picture.width(), picture.height()};
     }
-    // An empty picture left by an empty file would keep every later plot
-    // invisible; without a file it counts as no picture at all.
-    if (imageArea.hasPicture() && imageArea.picture()->isEmpty()) {
-        imageArea.clearPicture();
-    }
+    imageArea.figureGone();
     const SurfaceSize surface{imageArea.width(), imageArea.height()};
     Canvas canvas = imageArea.canvas();
     clearBackground(canvas, surface);

@@ -17,7 +17,8 @@ inline const std::filesystem::path defaultFigure = "afb7.bmp";
 bool figureExists(const std::filesystem::path& figure);
 
 // Loads the figure into the image area when the file exists, else paints the
-// area white; returns the size of the surface to plot on. A figure that fails
+// area white (at the last figure's size, in the usual 24-bit format, once a
+// figure has gone); returns the size of the surface to plot on. A figure that fails
 // to load throws and leaves the image area exactly as it was.
 SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::path& figure);
 

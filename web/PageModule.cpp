@@ -5,8 +5,11 @@
 #include "cycle/ErrorText.h"
 #include "cycle/ImageControl.h"
 #include "cycle/Redraw.h"
+#include "plot/ExpiryModel.h"
+#include "plot/PlotCurve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <emscripten/emscripten.h>
@@ -22,6 +25,8 @@ ortalvin::ImageControl imageArea;
 double pageRatio = 0;
 std::string failure;
 std::vector<std::uint32_t> rows;
+// What the curve of the last ortalvinCurveFacts() call shows.
+std::array<double, 3> curveFacts;
 
 // A new screen density gives the white page the stored size scaled to it, so
 // that each surface pixel stays one device pixel; a figure keeps its size.
@@ -44,18 +49,51 @@ bool hasPixels() {
 
 extern "C" {
 
-// One redraw for the spin value and the radio item; 0 when it is done, else 1
-// with the error box's text in ortalvinFailure(). A failed redraw leaves the
-// surface as far as it was drawn.
+// One redraw for the spin value and the radio item: 0 when it is done; 1 when
+// the plot failed, the surface left as far as it was drawn; 2 when the figure
+// was refused and the image area left as it was. The error box's text is then
+// in ortalvinFailure().
 EMSCRIPTEN_KEEPALIVE int ortalvinRedraw(std::int32_t spinValue, std::int32_t itemIndex,
                                         double devicePixelRatio) {
+    ortalvin::SurfaceSize surface;
     try {
         followScreenRatio(devicePixelRatio);
-        ortalvin::redraw(imageArea, spinValue, ortalvin::expiryModelAt(itemIndex));
+        surface = ortalvin::prepareBackground(imageArea, ortalvin::defaultFigure);
+    } catch (const std::exception& error) {
+        failure = ortalvin::errorBoxText(ortalvin::userMessage(error));
+        return 2;
+    }
+    try {
+        ortalvin::Canvas canvas = imageArea.canvas();
+        ortalvin::plotCurve(canvas, surface, ortalvin::expiryModelAt(itemIndex),
+                            ortalvin::expiryTimeOf(spinValue));
         return 0;
     } catch (const std::exception& error) {
         failure = ortalvin::errorBoxText(ortalvin::userMessage(error));
         return 1;
+    }
+}
+
+// What the curve for the spin value and the radio item shows, for its
+// description: the level a(1) it reaches at the frame's right edge, and the
+// shortest and longest expiry time of its bars as fractions of the frame
+// width (both 0 for a model without bars). Null when the model refuses the
+// expiry time.
+EMSCRIPTEN_KEEPALIVE const double* ortalvinCurveFacts(std::int32_t spinValue,
+                                                      std::int32_t itemIndex) {
+    try {
+        const ortalvin::ExpiryModel model = ortalvin::expiryModelAt(itemIndex);
+        const double expiryTime = ortalvin::expiryTimeOf(spinValue);
+        const auto components = ortalvin::expiryComponents(model, expiryTime);
+        const auto [shortest, longest] =
+            std::minmax_element(components.begin(), components.end(),
+                                [](const auto& a, const auto& b) { return a.expiry < b.expiry; });
+        curveFacts = {ortalvin::curveValue(model, 1.0, expiryTime),
+                      components.empty() ? 0.0 : shortest->expiry,
+                      components.empty() ? 0.0 : longest->expiry};
+        return curveFacts.data();
+    } catch (const std::exception&) {
+        return nullptr;
     }
 }
 

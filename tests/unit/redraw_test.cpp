@@ -103,6 +103,42 @@ TEST(Redraw, removedFigureLeavesItsSizeAndAWhitePage) {
               expectedPlot(flatFigure(200, 150, clWhite), ExpiryModel::Single, 0.30));
 }
 
+// The page left when a figure goes is white and the curve red, whatever
+// colours the figure's own table had.
+TEST(Redraw, removedFigureOfAnyFormatLeavesAWhitePageOfTheUsualFormat) {
+    const std::vector<Color> creamAndNavy{{240, 240, 200}, {0, 0, 128}};
+    const std::vector<Color> yellowAndBlack{{255, 255, 0}, {0, 0, 0}};
+    const std::vector<std::pair<const char*, Bitmap>> figures{
+        {"1 bit, cream and navy", Bitmap(200, 150, PixelFormat::Indexed1, creamAndNavy)},
+        {"1 bit, 1 x 200, yellow", Bitmap(1, 200, PixelFormat::Indexed1, yellowAndBlack)},
+        {"8 bits, a gray ramp",
+         [] {
+             std::vector<Color> ramp;
+             for (int i = 0; i < 256; i += 32) {
+                 ramp.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                 static_cast<std::uint8_t>(i)});
+             }
+             return Bitmap(120, 90, PixelFormat::Indexed8, ramp);
+         }()},
+        {"16 bits", Bitmap(130, 100, PixelFormat::Bits16)},
+        {"32 bits", Bitmap(140, 110, PixelFormat::Bits32)},
+    };
+    for (const auto& [name, figure] : figures) {
+        TemporaryDirectory directory;
+        putFigure(figure);
+        ImageControl image;
+        redraw(image, 30, ExpiryModel::Uniform);
+        std::filesystem::remove(defaultFigure);
+        const SurfaceSize size{figure.width(), figure.height()};
+        EXPECT_EQ(redraw(image, 30, ExpiryModel::Uniform), size) << name;
+        EXPECT_EQ(*image.picture(), expectedPlot(test::whitePage(size), ExpiryModel::Uniform, 0.30))
+            << name;
+        EXPECT_EQ(redraw(image, 55, ExpiryModel::Linear), size) << name << ", drawn again";
+        EXPECT_EQ(*image.picture(), expectedPlot(test::whitePage(size), ExpiryModel::Linear, 0.55))
+            << name << ", drawn again";
+    }
+}
+
 TEST(Redraw, emptyFileGivesTheEmptyPictureThenAPageOnceItIsGone) {
     TemporaryDirectory directory;
     writeBytes(defaultFigure, {});

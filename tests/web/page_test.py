@@ -15,7 +15,9 @@ Ends with the line "N passed, N failed"; exit status 0 when all passed.
 
 import argparse
 import base64
+import math
 import pathlib
+import shutil
 import struct
 import subprocess
 import sys
@@ -37,6 +39,8 @@ ARGUMENTS = None
 MODELS = ["calibrate", "single", "uniform", "linear", "quarter-circle"]
 ITEM_TEXTS = ["Calibreren", "Enkelvoudig", "Uniform ", "Lineair ", "Kwart cirkel"]
 DEADLINE = 30
+# The line under a refused figure's message.
+NOT_TAKEN = "Dit bestand is niet als figuur genomen: een figuur moet een BMP-bestand zijn."
 
 
 def chromium(ratio):
@@ -170,7 +174,7 @@ class PageCase(unittest.TestCase):
         """Chooses the file and waits until the page has taken it."""
         self.script("document.getElementById('FigureName').textContent = ''")
         self.element("FigureFile").send_keys(str(path))
-        self.wait_for(lambda: self.element("FigureName").text == f"Figuur: {path.name}"
+        self.wait_for(lambda: self.element("FigureName").text.startswith(f"Figuur: {path.name}")
                       or self.script("return document.getElementById('ErrorBox').open"),
                       f"the page to take {path.name}")
 
@@ -195,6 +199,17 @@ class PageCase(unittest.TestCase):
             self.pick(model)
         else:
             self.press_button()
+
+
+def bmp_with_colour_table(width, height, bits, table):
+    """A BMP of 1, 4 or 8 bits whose every pixel is entry 0 of the table."""
+    stride = (width * bits + 31) // 32 * 4
+    offset = 54 + 4 * len(table)
+    return (b"BM" + struct.pack("<IHHI", offset + stride * height, 0, 0, offset)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, stride * height,
+                          2835, 2835, len(table), 0)
+            + b"".join(bytes([b, g, r, 0]) for r, g, b in table)
+            + bytes(stride * height))
 
 
 def page_size(ratio):
@@ -232,7 +247,7 @@ class Pictures(PageCase):
         self.script("document.querySelectorAll('#RadioGroup1 input')[arguments[0]].checked = true",
                     MODELS.index(model))
 
-    def test_first_plot_before_the_page_shows(self):
+    def test_window_shows_while_the_module_loads_and_the_first_plot_follows(self):
         shown = self.script("""
             return await new Promise((resolve) => {
                 const frame = document.createElement('iframe');
@@ -244,23 +259,28 @@ class Pictures(PageCase):
                     const body = inner.document.body;
                     const record = () => {
                         const canvas = inner.document.getElementById('Image1');
+                        const loading = inner.document.getElementById('Loading');
                         return [canvas.width, canvas.height,
                                 canvas.getAttribute('aria-label'),
-                                inner.getComputedStyle(inner.document.getElementById('Form1')).visibility];
+                                inner.getComputedStyle(inner.document.getElementById('Form1')).visibility,
+                                inner.getComputedStyle(loading).display !== 'none' ? loading.textContent : '',
+                                inner.document.getElementById('Button1').disabled];
                     };
                     if (!body.classList.contains('loading')) { resolve(['too late']); return; }
-                    const hidden = record();
+                    const loading = record();
                     new inner.MutationObserver(() => {
-                        if (!body.classList.contains('loading')) resolve([hidden, record()]);
+                        if (!body.classList.contains('loading')) resolve([loading, record()]);
                     }).observe(body, {attributes: true});
                 };
                 document.body.append(frame);
             });""")
         self.assertNotEqual(shown, ["too late"], "the module loaded before the page")
-        hidden, first = shown
-        self.assertEqual(hidden[3], "hidden", "the window waits for its first plot")
-        self.assertEqual(first[:3], [*page_size(self.ratio),
-                                     "Verzadigingscurve: Enkelvoudig, vervaltijd 30 %"])
+        loading, first = shown
+        self.assertEqual(loading[3:], ["visible", "Ortalvin wordt geladen…", True],
+                         "the window shows at once, saying it loads, its controls disabled")
+        self.assertEqual(first, [*page_size(self.ratio),
+                                 "Verzadigingscurve: Enkelvoudig, vervaltijd 30 %", "visible", "",
+                                 False])
         self.assert_picture(rendered("single", 30, size=page_size(self.ratio)), "first plot")
 
     def test_canvas_is_one_device_pixel_to_a_surface_pixel(self):
@@ -277,15 +297,16 @@ class Pictures(PageCase):
                         "what the screen shows is the picture, pixel for pixel")
 
 
-    def test_white_page_follows_a_new_pixel_ratio_at_the_next_redraw(self):
+    def test_picture_is_drawn_again_at_once_at_a_new_pixel_ratio(self):
         other = 2 if self.ratio == 1 else 1
+        # A spin step alone does not redraw: the picture drawn again is the one shown.
+        self.element("SpinEdit1").send_keys(Keys.ARROW_UP)
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": 800, "height": 600, "deviceScaleFactor": other, "mobile": False})
         try:
-            self.wait_for(lambda: self.script("return devicePixelRatio") == other)
-            self.assert_picture(self.white("single", 30), "until the next redraw")
-            self.press_button()
-            self.assert_picture(rendered("single", 30, size=page_size(other)), "after it")
+            self.wait_for(lambda: self.script("return document.getElementById('Image1').width")
+                          == page_size(other)[0], "the redraw at the new ratio")
+            self.assert_picture(rendered("single", 30, size=page_size(other)), "at once")
             box = self.script("const r = document.getElementById('Image1').getBoundingClientRect();"
                               "return [r.width, r.height]")
             self.assertEqual(box, [385, 321])
@@ -321,6 +342,23 @@ class Behaviour(PageCase):
                     document.getElementById('ErrorTitle').textContent, document.title];""")
         self.assertEqual(texts, ["Teken Opnieuw", "VervalTijd in % ", " Vervaltijden ",
                                  ITEM_TEXTS, "ortalvin", "Ortalvin"])
+
+    def test_below_the_windows_width_the_controls_go_beneath_the_picture(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 480, "height": 700, "deviceScaleFactor": self.ratio, "mobile": False})
+        try:
+            self.wait_for(lambda: self.script("return innerWidth") == 480)
+            boxes = self.script("""
+                return ['Image1', 'Button1', 'SpinEdit1Box', 'RadioGroup1'].map((id) => {
+                    const r = document.getElementById(id).getBoundingClientRect();
+                    return [r.left, r.top, r.right, r.bottom];
+                });""")
+            picture = boxes[0]
+            for box in boxes[1:]:
+                self.assertGreaterEqual(box[1], picture[3], "beneath the picture")
+                self.assertLessEqual(box[2], 480, "within the screen")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_spin_box_steps_within_its_range_by_keys_and_buttons(self):
         spin = self.element("SpinEdit1")
@@ -375,8 +413,12 @@ class Behaviour(PageCase):
         self.assertEqual(spin.get_attribute("value"), "30")
 
     def test_held_spin_button_repeats_after_400_ms_then_every_100_ms(self):
+        # Each step is timed from the press, so that one late timer on a busy
+        # machine does not shorten the next gap into a failure.
         self.script("""
             window.steps = [];
+            document.addEventListener('pointerdown', () => { window.pressed = performance.now(); },
+                                      {capture: true});
             new MutationObserver(() => window.steps.push(performance.now()))
                 .observe(document.getElementById('SpinEdit1'), {attributes: true,
                                                                  attributeFilter: ['aria-valuenow']});""")
@@ -384,14 +426,15 @@ class Behaviour(PageCase):
         ActionChains(self.driver).click_and_hold(up).perform()
         time.sleep(1.0)
         ActionChains(self.driver).release(up).perform()
-        steps = self.script("return window.steps")
+        pressed, steps = self.script("return [window.pressed, window.steps]")
         self.assertGreaterEqual(len(steps), 4, "a step on the press and repeats")
-        gaps = [b - a for a, b in zip(steps, steps[1:])]
-        self.assertGreaterEqual(gaps[0], 395, "the first repeat waits 400 ms")
-        self.assertLess(gaps[0], 600)
-        for gap in gaps[1:]:
-            self.assertGreaterEqual(gap, 95, "then one every 100 ms")
-            self.assertLess(gap, 300)
+        self.assertLess(steps[0] - pressed, 100, "the press steps at once")
+        for k, when in enumerate(steps[1:], start=1):
+            due = 400 + (k - 1) * 100
+            # A timer never fires early, by more than the clock's grain; a
+            # loaded machine may make it late.
+            self.assertGreaterEqual(when - pressed, due - 2, f"repeat {k} not before {due} ms")
+            self.assertLess(when - pressed, due + 300, f"repeat {k} not long after {due} ms")
         self.assertEqual(self.spin_value(), 30 + 5 * len(steps))
 
     def test_spin_box_alone_does_not_redraw_and_the_button_does(self):
@@ -467,7 +510,7 @@ class Figures(PageCase):
         figure = self.corpus("g", "pal4.bmp")
         self.choose_figure(figure)
         self.drop(self.corpus("g"))
-        self.assertEqual(self.dialog_text(), "Cannot open file afb7.bmp.")
+        self.assertEqual(self.dialog_text(), f"Cannot open file afb7.bmp.\n{NOT_TAKEN}")
         self.close_dialog()
         self.assertEqual(self.element("FigureName").text, "Figuur: pal4.bmp")
         self.press_button()
@@ -483,35 +526,73 @@ class Figures(PageCase):
         self.assert_picture(rendered("linear", 30, figure=second), "redrawn on it")
 
     def test_taking_the_figure_away_gives_a_white_page_of_its_size_at_the_next_redraw(self):
-        # A 24-bit figure, whose white page is the tool's page of that size; one
-        # with a colour table keeps it, and its nearest colours, for the page.
-        figure = self.corpus("g", "rgb24.bmp")
-        self.choose_figure(figure)
-        on_figure = rendered("single", 30, figure=figure)
-        self.assert_picture(on_figure, "on the figure")
-        self.element("FigureRemove").click()
-        self.assertEqual(self.element("FigureRemove").get_attribute("disabled"), "true")
-        self.assert_picture(on_figure, "until the next redraw")
-        self.press_button()
-        self.assert_picture(rendered("single", 30, size=on_figure[:2]), "a white page")
+        # The page left is white and the curve red whatever colours the
+        # figure's own table had: the tool's white page of the figure's size.
+        with tempfile.TemporaryDirectory() as folder:
+            cream = pathlib.Path(folder) / "cream.bmp"
+            cream.write_bytes(bmp_with_colour_table(200, 150, 1, [(240, 240, 200), (0, 0, 128)]))
+            for figure in (self.corpus("g", "rgb24.bmp"), cream, self.corpus("g", "pal8rle.bmp")):
+                with self.subTest(figure=figure.name):
+                    self.choose_figure(figure)
+                    on_figure = rendered("single", 30, figure=figure)
+                    self.assert_picture(on_figure, "on the figure")
+                    self.element("FigureRemove").click()
+                    self.assertEqual(self.element("FigureRemove").get_attribute("disabled"), "true")
+                    self.assert_picture(on_figure, "until the next redraw")
+                    self.press_button()
+                    self.assert_picture(rendered("single", 30, size=on_figure[:2]), "a white page")
+                    self.pick("uniform")
+                    self.assert_picture(rendered("uniform", 30, size=on_figure[:2]),
+                                        "still white")
+                    self.pick("single")
 
-    def test_bad_figures_show_the_message_and_leave_the_picture(self):
+    def refused_figures(self):
         bad = sorted(self.corpus("b").glob("*.bmp")) + [self.corpus("README"),
                                                          self.corpus("html", "pal8.png")]
         refused = [(path, render_failure(path)) for path in bad]
         refused = [(path, message) for path, message in refused if message is not None]
         self.assertGreaterEqual(len(refused), 5)
+        return refused
+
+    def test_bad_figures_show_the_message_and_leave_the_picture(self):
         white = self.white("single", 30)
-        for path, message in refused:
+        for path, message in self.refused_figures():
             with self.subTest(figure=path.name):
                 self.choose_figure(path)
-                self.assertEqual(self.dialog_text(), message)
+                self.assertEqual(self.dialog_text(), f"{message}\n{NOT_TAKEN}")
                 self.assertEqual(self.element("ErrorTitle").text, "ortalvin")
                 self.close_dialog(Keys.ENTER if len(path.name) % 2 else Keys.ESCAPE)
                 self.assert_picture(white, "unchanged")
-        self.element("FigureRemove").click()
+                self.assertEqual(self.element("FigureName").text,
+                                 "Geen figuur: er wordt op een wit blad getekend.")
+                self.assertEqual(self.element("FigureRemove").get_attribute("disabled"), "true")
         self.pick("uniform")
+        self.assertFalse(self.script("return document.getElementById('ErrorBox').open"),
+                         "no figure was kept to fail again")
         self.assert_picture(self.white("uniform", 30), "the page stays usable")
+
+    def test_a_refused_file_leaves_the_figure_it_had(self):
+        figure = self.corpus("g", "pal4.bmp")
+        self.choose_figure(figure)
+        with tempfile.TemporaryDirectory() as folder:
+            whole = self.corpus("g", "rgb24.bmp").read_bytes()
+            cut = pathlib.Path(folder) / "cut.bmp"
+            cut.write_bytes(whole[:len(whole) // 2])
+            refused = [cut, self.corpus("html", "pal8.png"), self.corpus("README")]
+            for path in refused:
+                with self.subTest(figure=path.name):
+                    message = render_failure(path)
+                    self.assertIsNotNone(message)
+                    self.choose_figure(path)
+                    self.assertEqual(self.dialog_text(), f"{message}\n{NOT_TAKEN}")
+                    self.close_dialog()
+                    self.assertEqual(self.element("FigureName").text, "Figuur: pal4.bmp")
+                    self.assertIsNone(self.element("FigureRemove").get_attribute("disabled"))
+                    self.pick("linear")
+                    self.assertFalse(self.script(
+                        "return document.getElementById('ErrorBox').open"), "the redraw works")
+                    self.assert_picture(rendered("linear", 30, figure=figure), "the figure it had")
+                    self.pick("single")
 
     def test_failed_plot_still_shows_the_figure_it_loaded(self):
         # 52 pixels leave the frame no width: the plot fails after the figure loaded.
@@ -548,9 +629,48 @@ class Figures(PageCase):
             self.choose_figure(empty)
         self.assertEqual(self.canvas()[:2], (0, 0))
         self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
+        self.assertEqual(self.element("FigureName").text,
+                         "Figuur: empty.bmp (het bestand is leeg: er is niets te tekenen)")
+        self.assertEqual(self.label(), "Geen beeld: het figuur empty.bmp is leeg")
         self.element("FigureRemove").click()
         self.press_button()
         self.assert_picture(self.white("single", 30), "a white page again")
+        self.assertEqual(self.label(), "Verzadigingscurve: Enkelvoudig, vervaltijd 30 %")
+
+    def test_removing_the_figure_from_the_keyboard_leaves_the_focus_on_the_chooser(self):
+        self.choose_figure(self.corpus("g", "pal8.bmp"))
+        self.script("document.getElementById('FigureRemove').focus()")
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        self.assertEqual(self.element("FigureRemove").get_attribute("disabled"), "true")
+        self.assertEqual(self.script("return document.activeElement.id"), "FigureFile")
+
+    def test_the_same_file_chosen_again_after_removing_it_is_taken_again(self):
+        figure = self.corpus("g", "rgb16.bmp")
+        self.choose_figure(figure)
+        self.element("FigureRemove").click()
+        self.press_button()
+        self.choose_figure(figure)
+        self.assertEqual(self.element("FigureName").text, "Figuur: rgb16.bmp")
+        self.assert_picture(rendered("single", 30, figure=figure), "drawn on it again")
+
+    def test_pixels_past_300_mib_are_read_as_the_tool_reads_them(self):
+        # A red figure whose pixels start at 320 MiB, the bytes before them
+        # never written.
+        width, height = 100, 80
+        offset = 320 * 1024 * 1024
+        row = bytes([0, 0, 255]) * width
+        with tempfile.TemporaryDirectory() as folder:
+            figure = pathlib.Path(folder) / "far.bmp"
+            with figure.open("wb") as out:
+                out.write(b"BM" + struct.pack("<IHHI", offset + len(row) * height, 0, 0, offset)
+                          + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0,
+                                        len(row) * height, 2835, 2835, 0, 0))
+                out.seek(offset)
+                out.write(row * height)
+            expected = rendered("single", 30, figure=figure)
+            self.choose_figure(figure)
+        self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
+        self.assert_picture(expected, "red, as the tool draws it")
 
     def test_largest_figure_loads(self):
         figure = self.corpus("..", "..", "unit", "malformed", "rle8-16384x4096-in-62-bytes.bmp")
@@ -585,6 +705,29 @@ class LargestFigure(PageCase):
         self.assertEqual(corner, [0xC0, 0x80, 0x40, 255])
 
 
+class LongRedraw(PageCase):
+    def test_a_long_redraw_shows_the_page_busy_at_once(self):
+        width = height = 2048
+        with tempfile.TemporaryDirectory() as folder:
+            figure = pathlib.Path(folder) / "large.bmp"
+            row = bytes([0x40, 0x80, 0xC0, 0]) * width
+            figure.write_bytes(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54)
+                               + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0,
+                                             len(row) * height, 2835, 2835, 0, 0)
+                               + row * height)
+            self.choose_figure(figure)
+        busy = self.script("""
+            document.getElementById('Button1').click();
+            return [document.body.classList.contains('busy'),
+                    getComputedStyle(document.getElementById('Image1')).cursor,
+                    document.getElementById('Image1').getAttribute('aria-busy')];""")
+        self.assertEqual(busy, [True, "wait", "true"])
+        self.wait_for(lambda: not self.script("return document.body.classList.contains('busy')"),
+                      "the redraw to end")
+        self.assertIsNone(self.element("Image1").get_attribute("aria-busy"))
+        self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
+
+
 class FiguresAtRatio2(Figures):
     ratio = 2
 
@@ -595,6 +738,222 @@ class FiguresAtRatio2(Figures):
         box = self.script("const r = document.getElementById('Image1').getBoundingClientRect();"
                           "return [r.width * 2, r.height * 2]")
         self.assertEqual(box, [127, 64])
+
+
+START_FAILURES = {
+    "fileUrl": "Ortalvin kan zo niet starten: de browser laat een pagina die als bestand "
+               "(file://) geopend is ortalvin.wasm niet lezen. Open ortalvin.html, de pagina in "
+               "één bestand, of zet deze map op een webserver en open de pagina daar.",
+    "scriptMissing": "Ortalvin kan niet starten: ortalvin.js ontbreekt. Zet alle bestanden "
+                     "van de pagina samen in één map en laad de pagina opnieuw.",
+    "moduleMissing": "Ortalvin kan niet starten: ortalvin.wasm ontbreekt of kon niet gelezen "
+                     "worden. Zet alle bestanden van de pagina samen in één map en laad de "
+                     "pagina opnieuw.",
+    "moduleDamaged": "Ortalvin kan niet starten: ortalvin.wasm is beschadigd of hoort niet bij "
+                     "deze pagina. Zet de bestanden van de pagina opnieuw neer en laad de pagina "
+                     "opnieuw.",
+}
+
+
+class StartFailures(PageCase):
+    """A page that cannot start says why and what to do, and leaves its controls disabled."""
+
+    def setUp(self):
+        pass
+
+    def broken_copy(self, folder, change):
+        page = pathlib.Path(folder) / "page"
+        shutil.copytree(ARGUMENTS.page, page)
+        change(page)
+        return page
+
+    def assert_stranded_well(self, expected):
+        self.wait_for(lambda: self.script("return document.getElementById('ErrorBox').open"),
+                      "the error dialog")
+        self.assertEqual(self.element("ErrorText").text, expected)
+        self.close_dialog()
+        enabled = self.script(
+            "return [...document.querySelectorAll('#Form1 input, #Form1 button, #Figure input,"
+            " #Figure button')].filter((e) => !e.disabled).map((e) => e.id || e.value)")
+        self.assertEqual(enabled, [], "no control answers without the module")
+        self.assertFalse(self.script("return document.body.classList.contains('loading')"))
+
+    def test_each_failure_to_start_has_its_message(self):
+        cases = {
+            "moduleMissing": lambda page: (page / "ortalvin.wasm").unlink(),
+            "moduleDamaged": lambda page: (page / "ortalvin.wasm").write_bytes(b"\0asm" + bytes(64)),
+            "scriptMissing": lambda page: (page / "ortalvin.js").unlink(),
+        }
+        for kind, change in cases.items():
+            with self.subTest(kind=kind), tempfile.TemporaryDirectory() as folder:
+                server = Server(self.broken_copy(folder, change))
+                try:
+                    self.driver.get(server.url)
+                    self.assert_stranded_well(START_FAILURES[kind])
+                finally:
+                    server.stop()
+
+    def test_the_five_file_page_opened_as_a_file_says_what_to_do(self):
+        self.driver.get(pathlib.Path(ARGUMENTS.page, "index.html").as_uri())
+        self.assert_stranded_well(START_FAILURES["fileUrl"])
+
+
+class Phone(PageCase):
+    """A 390 x 844 touch screen at ratio 3: everything within reach and large enough."""
+
+    ratio = 3
+
+    def open_page(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {
+            "enabled": True, "maxTouchPoints": 5})
+        super().open_page()
+        self.assertTrue(self.script("return matchMedia('(pointer: coarse)').matches"))
+
+    def boxes(self):
+        return self.script("""
+            const targets = ['Button1', 'SpinEdit1', 'SpinEdit1Up', 'SpinEdit1Down', 'FigureFile',
+                             'FigureRemove'].map((id) => document.getElementById(id));
+            targets.push(...document.querySelectorAll('#RadioGroup1 input'));
+            targets.push(document.getElementById('Image1'));
+            return targets.map((e) => {
+                const r = e.getBoundingClientRect();
+                return [e.id || 'radio ' + e.value, r.left, r.top, r.right, r.bottom];
+            });""")
+
+    def tap(self, identifier):
+        box = self.script("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                          "return [r.left + r.width / 2, r.top + r.height / 2]", identifier)
+        point = {"x": box[0], "y": box[1]}
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [point]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+
+    def test_every_control_is_within_the_screen_and_at_least_24_css_pixels(self):
+        for name, left, top, right, bottom in self.boxes():
+            with self.subTest(control=name):
+                self.assertGreaterEqual(left, 0)
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(right, 390)
+                self.assertLessEqual(bottom, 844)
+                self.assertGreaterEqual(right - left, 24)
+                self.assertGreaterEqual(bottom - top, 24)
+        self.assert_picture(rendered("single", 30, size=page_size(3)), "the whole white page")
+
+    def test_a_tap_on_each_spin_arrow_steps_once_without_scrolling(self):
+        for identifier, value in (("SpinEdit1Up", 35), ("SpinEdit1Down", 30), ("SpinEdit1", 30)):
+            with self.subTest(target=identifier):
+                self.tap(identifier)
+                time.sleep(0.6)
+                self.assertEqual(self.spin_value(), value)
+                self.assertEqual(self.script("return [scrollX, scrollY]"), [0, 0])
+
+    def test_no_accessibility_violations(self):
+        self.assertEqual(Accessibility.axe(self), [])
+
+
+class OneFilePage(PageCase):
+    """ortalvin.html, opened as a file: the same pictures as the tool's."""
+
+    def open_page(self):
+        self.driver.get(pathlib.Path(ARGUMENTS.page, "ortalvin.html").as_uri())
+        self.wait_for(lambda: self.script("return !document.body.classList.contains('loading')"))
+
+    def test_draws_the_tools_pictures_from_a_file_url(self):
+        self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
+        self.assertEqual(self.script("return document.querySelectorAll("
+                                     "'script[src], link[rel=stylesheet]').length"), 0,
+                         "nothing fetched beside it")
+        for model, percent in (("single", 30), ("uniform", 100), ("linear", 5),
+                               ("quarter-circle", 55), ("calibrate", 30)):
+            with self.subTest(model=model, percent=percent):
+                self.draw(model, percent)
+                self.assert_picture(self.white(model, percent), f"{model} {percent}")
+        for name in ("pal1.bmp", "pal4rle.bmp", "pal8.bmp", "rgb16-565.bmp", "rgb32bf.bmp"):
+            figure = pathlib.Path(ARGUMENTS.corpus) / "g" / name
+            with self.subTest(figure=name):
+                self.choose_figure(figure)
+                self.assert_picture(rendered("calibrate", 30, figure=figure), name)
+
+    def test_no_accessibility_violations(self):
+        self.assertEqual(Accessibility.axe(self), [])
+
+
+class OneFilePageAtRatio2(OneFilePage):
+    ratio = 2
+
+
+class Installed(PageCase):
+    """The page as an app: installable, and kept for use without the network."""
+
+    def open_served(self, server, page=""):
+        self.driver.get(server.url + page)
+        self.wait_for(lambda: self.script("return !document.body.classList.contains('loading')"))
+
+    def wait_for_worker(self):
+        self.wait_for(lambda: self.script("return navigator.serviceWorker.controller !== null"),
+                      "the service worker to take the page")
+
+    def test_manifest_is_valid_and_the_page_installable(self):
+        manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        self.assertTrue(manifest["url"].endswith("/manifest.webmanifest"))
+        self.wait_for_worker()
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        self.assertEqual(errors["installabilityErrors"], [])
+
+    def test_after_one_visit_the_page_loads_with_the_network_gone(self):
+        with tempfile.TemporaryDirectory() as folder:
+            page = pathlib.Path(folder) / "page"
+            shutil.copytree(ARGUMENTS.page, page)
+            server = Server(page)
+            try:
+                self.open_served(server)
+                self.wait_for_worker()
+            finally:
+                server.stop()
+            self.driver.execute_cdp_cmd("Network.enable", {})
+            self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            try:
+                for name in ("", "ortalvin.html"):
+                    with self.subTest(page=name or "index"):
+                        self.open_served(server, name)
+                        self.assertFalse(self.script(
+                            "return document.getElementById('ErrorBox').open"))
+                        self.pick("uniform")
+                        self.assert_picture(self.white("uniform", 30), "drawn offline")
+            finally:
+                self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                    "offline": False, "latency": 0, "downloadThroughput": -1,
+                    "uploadThroughput": -1})
+
+    def test_a_new_version_replaces_the_old_one_whole(self):
+        with tempfile.TemporaryDirectory() as folder:
+            page = pathlib.Path(folder) / "page"
+            shutil.copytree(ARGUMENTS.page, page)
+            server = Server(page)
+            try:
+                self.open_served(server)
+                self.wait_for_worker()
+                old = self.script("return await caches.keys()")
+                # A new version: another title, and the worker stamped anew.
+                index = page / "index.html"
+                index.write_text(index.read_text().replace("<title>Ortalvin</title>",
+                                                           "<title>Ortalvin nieuw</title>"))
+                worker = page / "worker.js"
+                version = old[0].removeprefix("ortalvin-")
+                worker.write_text(worker.read_text().replace(version, "0" * len(version)))
+                self.open_served(server)
+                self.wait_for(lambda: self.script("return caches.keys()") == ["ortalvin-" + "0" * len(version)],
+                              "the new version alone in the caches")
+                self.open_served(server)
+                self.assertEqual(self.driver.title, "Ortalvin nieuw")
+                self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
+            finally:
+                server.stop()
 
 
 class Accessibility(PageCase):
@@ -610,6 +969,45 @@ class Accessibility(PageCase):
         self.choose_figure(pathlib.Path(ARGUMENTS.corpus) / "b" / "badbitcount.bmp")
         self.wait_for(lambda: self.script("return document.getElementById('ErrorBox').open"))
         self.assertEqual(self.axe(), [])
+
+    def description(self):
+        return self.script("return document.getElementById("
+                           "document.getElementById('Image1').getAttribute('aria-describedby'))"
+                           ".textContent")
+
+    def test_description_names_the_background_and_what_the_curve_shows(self):
+        level = f"{100 * (1 - math.exp(-1 / 0.3)):.1f}".replace(".", ",")
+        self.assertEqual(self.description(),
+                         f"Enkelvoudig, vervaltijd 30 %, op een witte pagina. De curve bereikt aan "
+                         f"de rechterrand van het kader {level} % van de volle hoogte. De grijze "
+                         f"hulplijnen tonen de vervaltijd en 63 % van de hoogte.")
+        self.pick("uniform")
+        self.assertRegex(self.description(),
+                         r"^Uniform, vervaltijd 30 %, op een witte pagina\. De curve bereikt aan de "
+                         r"rechterrand van het kader \d+(,\d)? % van de volle hoogte\. De grijze "
+                         r"staven staan bij de vervaltijden van \d+(,\d)? % tot \d+(,\d)? % van de "
+                         r"kaderbreedte\.$")
+        self.element("FigureFile").send_keys(str(pathlib.Path(ARGUMENTS.corpus) / "g" / "pal8.bmp"))
+        self.wait_for(lambda: self.element("FigureName").text == "Figuur: pal8.bmp")
+        self.assertTrue(self.description().startswith("Uniform, vervaltijd 30 %, op de figuur "
+                                                      "pal8.bmp. De curve bereikt"))
+        self.element("FigureRemove").click()
+        self.press_button()
+        self.assertTrue(self.description().startswith(
+            "Uniform, vervaltijd 30 %, op een witte pagina. "))
+
+    def test_a_redraw_is_announced_politely(self):
+        self.assertEqual(self.script("return document.getElementById("
+                                     "document.getElementById('Image1')"
+                                     ".getAttribute('aria-describedby')).getAttribute('aria-live')"),
+                         "polite")
+        self.pick("linear")
+        self.assertTrue(self.description().startswith("Lineair, vervaltijd 30 %"))
+
+    def test_error_dialog_is_named_as_an_error_of_the_program(self):
+        self.choose_figure(pathlib.Path(ARGUMENTS.corpus) / "b" / "badbitcount.bmp")
+        self.wait_for(lambda: self.script("return document.getElementById('ErrorBox').open"))
+        self.assertEqual(self.element("ErrorBox").accessible_name, "Fout in ortalvin")
 
     def test_canvas_is_an_image_named_by_model_and_expiry_time(self):
         canvas = self.element("Image1")

@@ -127,6 +127,7 @@ class FormTest : public InFreshDirectory {
     void controlsLieOverAWideFigure();
     void imageAreaShowsThePicturePixelForPixel();
     void emptyFigureLeavesTheWindowsBackground();
+    void removedFigureLeavesAWhitePageWhateverItsColourTable();
 };
 
 void FormTest::controlsSitWhereTheLayoutPutsThem_data() {
@@ -486,6 +487,19 @@ void FormTest::emptyFigureLeavesTheWindowsBackground() {
     for (const QPoint point : {QPoint(0, 0), QPoint(200, 160), QPoint(384, 320)}) {
         QCOMPARE(window.pixelColor(point), background);
     }
+}
+
+// The page left is white and the curve red, even after a figure whose table
+// holds neither colour.
+void FormTest::removedFigureLeavesAWhitePageWhateverItsColourTable() {
+    writeFigure(Bitmap(200, 150, PixelFormat::Indexed1, {{240, 240, 200}, {0, 0, 128}}));
+    TForm1 form;
+    showActive(form);
+    removeFigure();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    const QImage shown = form.Image1->image();
+    QCOMPARE(shown, expectedPicture(30, ExpiryModel::Single, QSize(200, 150)));
+    QCOMPARE(shown.pixelColor(100, 5), QColor(Qt::white));
 }
 
 QTEST_MAIN(FormTest)

@@ -1,0 +1,43 @@
+"""Writes the one-file page: index.html with its style, its scripts and the
+module inside it, which opens from file:// (a USB stick, a network share, an
+e-mail attachment) as well as from a web server.
+
+Usage: one_file_page.py PAGE_FOLDER OUTPUT
+"""
+
+import base64
+import pathlib
+import sys
+
+
+def inline_script(text):
+    # Nothing inside a script element may close it early.
+    return "<script>\n" + text.replace("</script", "<\\/script") + "\n</script>\n"
+
+
+def main():
+    folder, output = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    html = (folder / "index.html").read_text(encoding="utf-8")
+    css = (folder / "page.css").read_text(encoding="utf-8")
+    module = base64.b64encode((folder / "ortalvin.wasm").read_bytes()).decode("ascii")
+    scripts = (inline_script("window.ortalvinWasm = Uint8Array.from(atob(\"" + module + "\"), "
+                             "(c) => c.charCodeAt(0));")
+               + inline_script((folder / "ortalvin.js").read_text(encoding="utf-8"))
+               + inline_script((folder / "page.js").read_text(encoding="utf-8")))
+    kept = []
+    for line in html.splitlines(keepends=True):
+        if 'rel="stylesheet"' in line:
+            kept.append("<style>\n" + css + "</style>\n")
+        elif "<script src=" in line or 'rel="manifest"' in line:
+            continue
+        elif line.startswith("</body>"):
+            # The scripts run where a deferred one would: after the document.
+            kept.append(scripts + line)
+        else:
+            kept.append(line)
+    output.write_text("".join(kept), encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
