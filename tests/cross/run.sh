@@ -81,7 +81,13 @@ windows() {
   for dpi in 144 192; do
     step "64-bit window at $dpi dpi" windowsEndToEnd mingw-window --dpi "$dpi" --only placement
   done
-  step "32-bit window: the pixel table" windowsEndToEnd mingw-window-i686 --only pixels
+  # Wine runs 32-bit programs through its 32-bit loader, which needs a
+  # kernel that runs 32-bit x86 programs (IA32 emulation); some VMs lack it.
+  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    step "32-bit window: the pixel table" windowsEndToEnd mingw-window-i686 --only pixels
+  else
+    echo "== SKIPPED the 32-bit window's pixel table: this kernel runs no 32-bit x86 programs"
+  fi
   step "zip and MSI, twice, byte for byte" win32/package/check_reproducible.sh
   step "the MSI installed and removed under Wine" python3 tests/win32/msi_wine_test.py \
     --msi build/packages/mingw-window/ortalvin-*-windows-x64.msi \

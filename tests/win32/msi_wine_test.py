@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The MSI under Wine: a silent per-machine install puts ortalvin.exe under
-Program Files with a Start-menu entry, the program starts from there, and a
+Program Files with a Start-menu entry that starts it in the user's Documents
+folder, the program starts from there, and a
 silent uninstall leaves nothing behind in Program Files or the Start menu.
 
 Usage: msi_wine_test.py --msi ortalvin.msi --probe window_probe.exe --prefix WINEPREFIX
@@ -44,6 +45,11 @@ def main():
                     raise Failure(f"{installed} is not in {folder}")
             if not any(entry.is_file() for entry in entries):
                 raise Failure(f"no Start-menu entry, none of {entries}")
+            shortcuts = subprocess.run(["msiinfo", "export", str(args.msi), "Shortcut"],
+                                       stdout=subprocess.PIPE, text=True, check=True).stdout
+            row = shortcuts.splitlines()[-1].split("\t")
+            if row[0] != "OrtalvinShortcut" or "PersonalFolder" not in row:
+                raise Failure(f"the Start-menu entry does not start in Documents: {row}")
             with Program(session, folder / "ortalvin.exe", scratch) as program:
                 state = program.state()
                 if state["caption"] != "Ortalvin":

@@ -67,32 +67,33 @@ RECT placeIn(HWND parent, HWND child) {
     return r;
 }
 
-HWND findTopLevel(const wchar_t* className) {
-    struct Search {
-        const wchar_t* className;
-        DWORD process;
-        HWND found;
-    } search{className, 0, nullptr};
-    const HWND form = FindWindowW(L"TForm1", nullptr);
-    if (form == nullptr) {
-        return nullptr;
+struct Search {
+    const wchar_t* className;
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK matchTopLevel(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<Search*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search.process && classOf(window) == search.className &&
+        IsWindowVisible(window)) {
+        search.found = window;
+        return FALSE;
     }
-    if (std::wstring(className) == L"TForm1") {
+    return TRUE;
+}
+
+// The program's main window, or a visible window of this class of its process.
+HWND findTopLevel(const wchar_t* className) {
+    const HWND form = FindWindowW(L"TForm1", nullptr);
+    if (form == nullptr || std::wstring(className) == L"TForm1") {
         return form;
     }
+    Search search{className, 0, nullptr};
     GetWindowThreadProcessId(form, &search.process);
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == s.process && classOf(window) == s.className && IsWindowVisible(window)) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -101,13 +101,17 @@ class WineSession:
         # One server for the whole session: Wine's server quits when its last
         # program ends, and a program that connects while it quits fails.
         self.wineserver("-p")
-        # The screen's pixel density, read by each program as it starts.
+        # The screen's pixel density, read as the server starts: it is
+        # started again once the density is written.
         for key in (r"HKCU\Control Panel\Desktop",
                     r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
             subprocess.run(self.wine_command("reg", "add", key, "/v", "LogPixels", "/t",
                                              "REG_DWORD", "/d", str(self.dpi), "/f"),
                            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            check=True)
+        self.wineserver("-k")
+        self.wineserver("-w")
+        self.wineserver("-p")
 
     def state(self):
         done = self.wine(self.probe, "state", stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
