@@ -1,7 +1,8 @@
 // Reads what the Windows program shows, from outside it, for the end-to-end
 // tests: `window_probe state` prints the main window, its controls, the
 // focus and any message box it owns as JSON; `window_probe ok` presses the
-// message box's OK button.
+// message box's OK button; `window_probe version PROGRAM` prints a program
+// file's version and whether it holds the icon.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -232,6 +233,30 @@ int state() {
     return 0;
 }
 
+// The version resource's product version of a program file, and "icon" when
+// it holds the program's icon.
+int version(const wchar_t* program) {
+    DWORD ignored = 0;
+    std::vector<char> data(GetFileVersionInfoSizeW(program, &ignored));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    if (data.empty() ||
+        !GetFileVersionInfoW(program, 0, static_cast<DWORD>(data.size()), data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size)) {
+        return 1;
+    }
+    wchar_t* text = nullptr;
+    VerQueryValueW(data.data(), L"\\StringFileInfo\\041304B0\\ProductVersion",
+                   reinterpret_cast<void**>(&text), &size);
+    const HMODULE module = LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const bool icon =
+        module != nullptr && FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON) != nullptr;
+    std::printf("%u.%u.%u %s%s\n", HIWORD(fixed->dwProductVersionMS),
+                LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
+                text != nullptr ? utf8(text).c_str() : "", icon ? " icon" : "");
+    return 0;
+}
+
 int pressOk() {
     const HWND box = findTopLevel(L"#32770");
     if (box == nullptr) {
@@ -253,6 +278,9 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"ok") {
         return pressOk();
     }
-    std::fputs("usage: window_probe state | ok\n", stderr);
+    if (command == L"version" && argc > 2) {
+        return version(argv[2]);
+    }
+    std::fputs("usage: window_probe state | ok | version PROGRAM\n", stderr);
     return 2;
 }

@@ -15,6 +15,7 @@ Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe
 
 import argparse
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -24,7 +25,10 @@ import time
 
 from wine_session import Failure, Program, WineSession, read_rgb_png, wait_until
 
-CORPUS = pathlib.Path(__file__).resolve().parents[1] / "data" / "bmpsuite" / "g"
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+CORPUS = ROOT / "tests" / "data" / "bmpsuite" / "g"
+PROJECT_VERSION = re.search(r"project\(Ortalvin VERSION ([0-9.]+)",
+                            (ROOT / "CMakeLists.txt").read_text()).group(1)
 MODELS = ("calibrate", "single", "uniform", "linear", "quarter-circle")
 FIRST_ITEM, BUTTON, EDIT, UP_DOWN, GROUP, IMAGE = 105, 101, 102, 103, 110, 111
 CONTROLS = (101, 102, 103, 104, 105, 106, 107, 108, 109, 110)
@@ -292,6 +296,15 @@ class Checks:
                 raise Failure(f"window {state['window']} outside the work area {work}")
             if state["sizable"] or state["maximizable"]:
                 raise Failure("the window can be resized or maximized")
+            if state["caption"] != "Ortalvin":
+                raise Failure(f"caption {state['caption']!r}")
+            # Screen readers name a window of their own class by its text.
+            if program.control(state, IMAGE)["text"] != "Grafiek":
+                raise Failure("the image area is not named Grafiek")
+            version = self.session.wine(self.args.probe, "version", self.args.exe,
+                                        stdout=subprocess.PIPE).communicate()[0].decode().split()
+            if version != [PROJECT_VERSION, PROJECT_VERSION, "icon"]:
+                raise Failure(f"version and icon resources {version}, wanted {PROJECT_VERSION}")
             page = program.control(state, IMAGE)["box"][2:]
             ratio = page[0] / PAGE[0]
             if self.args.dpi == 96 and page != list(PAGE):
