@@ -198,7 +198,9 @@ class Checks:
             wait_until(lambda: self.spin_text(program) == "35", "35 after a click down")
 
             program.click(state, EDIT)
-            program.key("Up", "7", "BackSpace", "ctrl+x", "Delete")
+            # The text copied and pasted at its end would read 4040.
+            program.key("Up", "Home", "shift+End", "ctrl+c", "End", "ctrl+v", "shift+Insert",
+                        "7", "BackSpace", "Home", "shift+End", "ctrl+x", "Delete")
             wait_until(lambda: self.spin_text(program) == "40", "40 after the key Up")
             time.sleep(SETTLE)
             if self.spin_text(program) != "40":
