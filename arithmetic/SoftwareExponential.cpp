@@ -190,6 +190,9 @@ BoundedApproximation approximation(const Unpacked& x) {
 
 SoftwareExtended exp(SoftwareExtended x) {
     using namespace softwareExponential;
+    if (x.isInvalidOperand()) {
+        return softwareExtended::defaultNaN;
+    }
     if (x.isNaN()) {
         return softwareExtended::quieted(x);
     }

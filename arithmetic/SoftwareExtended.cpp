@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -82,6 +83,19 @@ SoftwareExtended wholeNumber(bool negative, std::uint64_t magnitude) {
         (negative ? SoftwareExtended::signBit : 0) |
             static_cast<std::uint16_t>(63 - shift + SoftwareExtended::exponentBias),
         magnitude << shift);
+}
+
+// A finite number as the x87 writes it: a pseudo-denormal's value at
+// exponent 1, where its integer bit belongs.
+SoftwareExtended asWritten(SoftwareExtended x) {
+    if (x.biasedExponent() == 0 && (x.significand() & SoftwareExtended::integerBit) != 0) {
+        return SoftwareExtended::fromBits(x.signAndExponent() | 1, x.significand());
+    }
+    return x;
+}
+
+bool eitherInvalid(SoftwareExtended a, SoftwareExtended b) {
+    return a.isInvalidOperand() || b.isInvalidOperand();
 }
 
 // With two NaNs the x87 keeps a quiet one over a signalling one, then the
@@ -162,6 +176,9 @@ std::uint64_t integerSquareRoot(UInt128 n) {
 namespace softwareExtended {
 
 SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -172,16 +189,19 @@ SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b) {
         return b;
     }
     if (a.isZero()) {
-        return b.isZero() ? zero(a.isNegative() && b.isNegative()) : b;
+        return b.isZero() ? zero(a.isNegative() && b.isNegative()) : asWritten(b);
     }
     if (b.isZero()) {
-        return a;
+        return asWritten(a);
     }
     return sumOf(unpacked(a), unpacked(b));
 }
 
 // A NaN keeps its sign: only numbers are negated.
 SoftwareExtended generalDifference(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -189,6 +209,9 @@ SoftwareExtended generalDifference(SoftwareExtended a, SoftwareExtended b) {
 }
 
 SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -209,6 +232,9 @@ SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b) {
 }
 
 SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -246,6 +272,9 @@ SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b) {
 } // namespace softwareExtended
 
 SoftwareExtended sqrt(SoftwareExtended x) {
+    if (x.isInvalidOperand()) {
+        return defaultNaN;
+    }
     if (x.isNaN()) {
         return quieted(x);
     }
@@ -284,6 +313,9 @@ SoftwareExtended sqrt(SoftwareExtended x) {
 namespace softwareExtended {
 
 double generalDouble(SoftwareExtended x) {
+    if (x.isInvalidOperand()) {
+        x = defaultNaN;
+    }
     constexpr int doubleBias = 1023;
     constexpr int droppedBits = 64 - 53;
     const std::uint64_t sign = x.isNegative() ? 1ull << 63 : 0;
@@ -328,6 +360,10 @@ double generalDouble(SoftwareExtended x) {
 } // namespace softwareExtended
 
 SoftwareExtended::operator std::int32_t() const {
+    constexpr std::int32_t indefinite = std::numeric_limits<std::int32_t>::min();
+    if (isNaN() || isInfinity()) {
+        return indefinite;
+    }
     if (isZero()) {
         return 0;
     }
@@ -335,8 +371,16 @@ SoftwareExtended::operator std::int32_t() const {
     if (value.exponent < 0) {
         return 0;
     }
-    const auto magnitude = static_cast<std::int64_t>(value.significand >> (63 - value.exponent));
-    return static_cast<std::int32_t>(value.negative ? -magnitude : magnitude);
+    if (value.exponent > 31) {
+        return indefinite;
+    }
+    // From 2^31 on only −2^31 fits, and it is the indefinite's own value.
+    const std::uint64_t magnitude = value.significand >> (63 - value.exponent);
+    if (magnitude >= 1ull << 31) {
+        return indefinite;
+    }
+    const auto whole = static_cast<std::int32_t>(magnitude);
+    return value.negative ? -whole : whole;
 }
 
 namespace {
@@ -344,6 +388,9 @@ namespace {
 // NaN (quieted), zero, ∞ and numbers from 2^63 up have no fraction to take
 // off: each is its own whole number.
 std::optional<SoftwareExtended> wholeAlready(SoftwareExtended x) {
+    if (x.isInvalidOperand()) {
+        return defaultNaN;
+    }
     if (x.isNaN()) {
         return quieted(x);
     }

@@ -76,9 +76,11 @@ class SoftwareExtended {
 
     constexpr SoftwareExtended(std::int32_t value) : SoftwareExtended(std::int64_t{value}) {}
 
-    // The number with these bits, laid out as the x87 stores it. Only the
-    // encodings the x87 itself produces: the integer bit set exactly when
-    // the exponent field is not 0.
+    // The number with these bits, laid out as the x87 stores it. Every
+    // pattern is one the operations answer as the x87 does: with the
+    // integer bit clear above exponent 0 (an unnormal, pseudo-infinity or
+    // pseudo-NaN) it is an invalid operand, giving the default NaN; with it
+    // set at exponent 0 (a pseudo-denormal) it counts at its value.
     static constexpr SoftwareExtended fromBits(std::uint16_t signAndExponent,
                                                std::uint64_t significand) {
         SoftwareExtended value;
@@ -94,7 +96,8 @@ class SoftwareExtended {
     // beyond the largest double it is ±∞.
     explicit inline operator double() const;
 
-    // Drops the fraction; for values whose whole part fits an int32.
+    // Drops the fraction. NaN and every value whose whole part is beyond
+    // int32 give the x87's "integer indefinite", the smallest int32.
     explicit operator std::int32_t() const;
 
     constexpr SoftwareExtended operator-() const {
@@ -122,24 +125,35 @@ class SoftwareExtended {
 
     constexpr bool isNegative() const { return (signAndExponent_ & signBit) != 0; }
     constexpr bool isZero() const { return significand_ == 0 && biasedExponent() == 0; }
+    // An invalid operand is unordered too.
     constexpr bool isNaN() const {
-        return biasedExponent() == exponentMask && (significand_ & ~integerBit) != 0;
+        return (biasedExponent() == exponentMask && (significand_ & ~integerBit) != 0) ||
+               isInvalidOperand();
     }
     constexpr bool isInfinity() const {
-        return biasedExponent() == exponentMask && (significand_ & ~integerBit) == 0;
+        return biasedExponent() == exponentMask && significand_ == integerBit;
+    }
+    // An unnormal, pseudo-infinity or pseudo-NaN.
+    constexpr bool isInvalidOperand() const {
+        return biasedExponent() != 0 && (significand_ & integerBit) == 0;
     }
     constexpr int biasedExponent() const { return signAndExponent_ & exponentMask; }
     // Neither zero, subnormal, infinite nor NaN: what the operations' fast
     // paths take.
     constexpr bool isNormal() const {
-        return static_cast<unsigned>(biasedExponent() - 1) < exponentMask - 1;
+        return static_cast<unsigned>(biasedExponent() - 1) < exponentMask - 1 &&
+               (significand_ & integerBit) != 0;
     }
 
   private:
-    // Exponent first, then significand, as the encoding orders magnitudes.
+    // Exponent first, then significand, as the encoding orders magnitudes;
+    // exponent 0 scales as 1 does, which puts a pseudo-denormal among the
+    // smallest normals, where its value lies.
     static constexpr std::strong_ordering magnitudeOrder(SoftwareExtended a, SoftwareExtended b) {
-        if (a.biasedExponent() != b.biasedExponent()) {
-            return a.biasedExponent() <=> b.biasedExponent();
+        const int aExponent = a.biasedExponent() + (a.biasedExponent() == 0 ? 1 : 0);
+        const int bExponent = b.biasedExponent() + (b.biasedExponent() == 0 ? 1 : 0);
+        if (aExponent != bExponent) {
+            return aExponent <=> bExponent;
         }
         return a.significand_ <=> b.significand_;
     }
@@ -303,7 +317,7 @@ SoftwareExtended::operator double() const {
     constexpr int doubleBias = 1023;
     constexpr int droppedBits = 64 - 53;
     const int biased = biasedExponent() - exponentBias + doubleBias;
-    if (biased < 1 || biased > 0x7FE) [[unlikely]] {
+    if (biased < 1 || biased > 0x7FE || (significand_ & integerBit) == 0) [[unlikely]] {
         return softwareExtended::generalDouble(*this);
     }
     std::uint64_t kept = significand_ >> droppedBits;
