@@ -30,6 +30,12 @@ Unpacked unpacked(SoftwareExtended x) {
     return {x.isNegative(), biased - SoftwareExtended::exponentBias, x.significand()};
 }
 
+Operand operandFrom(SoftwareExtended x) {
+    const Unpacked value = unpacked(x);
+    return {value.negative ? SoftwareExtended::signBit : std::uint16_t{0},
+            value.exponent + SoftwareExtended::exponentBias, value.significand};
+}
+
 // At 64 bits, or where the subnormals end; beyond the largest number it is
 // ±∞. The low word's lowest bit stands for every bit a caller already
 // dropped.
@@ -118,32 +124,6 @@ SoftwareExtended nanResult(SoftwareExtended a, SoftwareExtended b) {
     return quieted(a.isNegative() ? b : a);
 }
 
-// Both finite and nonzero. Within 128 bits the smaller operand keeps its
-// 64 bits exactly up to a distance of 64; beyond that its lost bits only
-// matter as a sticky bit.
-SoftwareExtended sumOf(Unpacked x, Unpacked y) {
-    if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
-        std::swap(x, y);
-    }
-    const UInt128 larger{x.significand, 0};
-    const UInt128 smaller = shiftedRightSticky({y.significand, 0}, x.exponent - y.exponent);
-    if (x.negative == y.negative) {
-        const UInt128 total = larger + smaller;
-        if (total < larger) {
-            const UInt128 halved = shiftedRightSticky(total, 1);
-            return rounded(x.negative, x.exponent + 1,
-                           {halved.high | SoftwareExtended::integerBit, halved.low});
-        }
-        return rounded(x.negative, x.exponent, total);
-    }
-    const UInt128 difference = larger - smaller;
-    if (difference == UInt128{}) {
-        return {};
-    }
-    const int shift = leadingZeros(difference);
-    return rounded(x.negative, x.exponent - shift, shiftedLeft(difference, shift));
-}
-
 // ⌊√n⌋ for 2^126 ≤ n < 2^128: a double's guess, one Newton step on the
 // remainder, then exact corrections of a unit or two.
 std::uint64_t integerSquareRoot(UInt128 n) {
@@ -194,7 +174,7 @@ SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b) {
     if (b.isZero()) {
         return asWritten(a);
     }
-    return sumOf(unpacked(a), unpacked(b));
+    return sumOf(operandFrom(a), operandFrom(b));
 }
 
 // A NaN keeps its sign: only numbers are negated.
@@ -222,13 +202,7 @@ SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b) {
     if (a.isZero() || b.isZero()) {
         return zero(negative);
     }
-    const Unpacked x = unpacked(a);
-    const Unpacked y = unpacked(b);
-    const UInt128 product = multiply(x.significand, y.significand);
-    if ((product.high & SoftwareExtended::integerBit) != 0) {
-        return rounded(negative, x.exponent + y.exponent + 1, product);
-    }
-    return rounded(negative, x.exponent + y.exponent, shiftedLeft(product, 1));
+    return productOf(operandFrom(a), operandFrom(b));
 }
 
 SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b) {
@@ -251,22 +225,7 @@ SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b) {
     if (a.isZero()) {
         return zero(negative);
     }
-    const Unpacked x = unpacked(a);
-    const Unpacked y = unpacked(b);
-    // The quotient of the significands, scaled to fill a word exactly.
-    int exponent = x.exponent - y.exponent;
-    UInt128 numerator{x.significand, 0};
-    if (x.significand < y.significand) {
-        --exponent;
-    } else {
-        numerator = shiftedRight(numerator, 1);
-    }
-    const Division division = divide(numerator, y.significand);
-    // The remainder decides the rest: above, at or below half a unit.
-    const std::uint64_t toNext = y.significand - division.remainder;
-    const std::uint64_t halfBit = division.remainder >= toNext ? 1ull << 63 : 0;
-    const std::uint64_t stickyBit = division.remainder != 0 && division.remainder != toNext ? 1 : 0;
-    return rounded(negative, exponent, {division.quotient, halfBit | stickyBit});
+    return quotientOf(operandFrom(a), operandFrom(b));
 }
 
 } // namespace softwareExtended
@@ -316,7 +275,6 @@ double generalDouble(SoftwareExtended x) {
     if (x.isInvalidOperand()) {
         x = defaultNaN;
     }
-    constexpr int doubleBias = 1023;
     constexpr int droppedBits = 64 - 53;
     const std::uint64_t sign = x.isNegative() ? 1ull << 63 : 0;
     if (x.biasedExponent() == SoftwareExtended::exponentMask) {
@@ -331,30 +289,7 @@ double generalDouble(SoftwareExtended x) {
     if (x.isZero()) {
         return bitCast<double>(sign);
     }
-    const Unpacked value = unpacked(x);
-    int biased = value.exponent + doubleBias;
-    if (biased >= 0x7FF) {
-        return bitCast<double>(sign | 0x7FFull << 52);
-    }
-    int dropped = droppedBits;
-    if (biased <= 0) {
-        dropped += 1 - biased;
-        biased = 0;
-    }
-    if (dropped > 64) {
-        return bitCast<double>(sign);
-    }
-    std::uint64_t kept = dropped == 64 ? 0 : value.significand >> dropped;
-    const std::uint64_t rest =
-        dropped == 64 ? value.significand : value.significand & ((1ull << dropped) - 1);
-    if (roundsUp(kept, rest, 1ull << (dropped - 1))) {
-        ++kept;
-    }
-    // Adding the kept bits lets a carry raise the exponent field, up to ∞,
-    // and a subnormal's carry make it the smallest normal.
-    const std::uint64_t exponentField =
-        biased > 0 ? static_cast<std::uint64_t>(biased - 1) << 52 : 0;
-    return bitCast<double>(sign | (exponentField + kept));
+    return doubleOf(operandFrom(x));
 }
 
 } // namespace softwareExtended
