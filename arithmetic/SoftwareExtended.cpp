@@ -174,7 +174,12 @@ SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b) {
     if (b.isZero()) {
         return asWritten(a);
     }
-    return sumOf(operandFrom(a), operandFrom(b));
+    Operand x = operandFrom(a);
+    Operand y = operandFrom(b);
+    if (x.biased < y.biased || (x.biased == y.biased && x.significand < y.significand)) {
+        std::swap(x, y);
+    }
+    return orderedSumOf(x, y);
 }
 
 // A NaN keeps its sign: only numbers are negated.
@@ -270,6 +275,27 @@ SoftwareExtended sqrt(SoftwareExtended x) {
 }
 
 namespace softwareExtended {
+
+double doubleBeyondNormals(Operand x) {
+    constexpr int droppedBits = 64 - 53;
+    constexpr int doubleBiasBelow = SoftwareExtended::exponentBias - 1023;
+    const std::uint64_t sign = static_cast<std::uint64_t>(x.sign) << 48;
+    int biased = x.biased - doubleBiasBelow;
+    if (biased >= 0x7FF) {
+        return bitCast<double>(sign | 0x7FFull << 52);
+    }
+    // A subnormal double keeps as many bits fewer as its exponent lacks.
+    const int dropped = droppedBits + 1 - biased;
+    if (dropped > 64) {
+        return bitCast<double>(sign);
+    }
+    std::uint64_t kept = dropped == 64 ? 0 : x.significand >> dropped;
+    const std::uint64_t rest =
+        dropped == 64 ? x.significand : x.significand & ((1ull << dropped) - 1);
+    kept += roundsUp(kept, rest, 1ull << (dropped - 1)) ? 1 : 0;
+    // A carry into the integer bit makes it the smallest normal.
+    return bitCast<double>(sign | kept);
+}
 
 double generalDouble(SoftwareExtended x) {
     if (x.isInvalidOperand()) {

@@ -240,12 +240,10 @@ constexpr Operand operandOf(SoftwareExtended normal) {
 // path of two normal operands and the general path, which takes the
 // special values apart first and hands on subnormals normalized.
 
-// Within 128 bits the smaller operand keeps its 64 bits exactly up to a
-// distance of 64; beyond that its lost bits only matter as a sticky bit.
-ORTALVIN_ALWAYS_INLINE SoftwareExtended sumOf(Operand x, Operand y) {
-    if (x.biased < y.biased || (x.biased == y.biased && x.significand < y.significand)) {
-        std::swap(x, y);
-    }
+// x + y with |x| ≥ |y|. Within 128 bits the smaller operand keeps its 64
+// bits exactly up to a distance of 64; beyond that its lost bits only
+// matter as a sticky bit.
+ORTALVIN_ALWAYS_INLINE SoftwareExtended orderedSumOf(Operand x, Operand y) {
     const UInt128 larger{x.significand, 0};
     const UInt128 smaller = alignedSignificand(y.significand, x.biased - y.biased);
     if (x.sign == y.sign) {
@@ -266,6 +264,17 @@ ORTALVIN_ALWAYS_INLINE SoftwareExtended sumOf(Operand x, Operand y) {
     }
     const int shift = leadingZeros(difference);
     return roundedBiased(x.sign, x.biased - shift, shiftedLeft(difference, shift));
+}
+
+// The sum of two normal numbers, ordered by swapping the numbers themselves:
+// two words, where the operands' three would cost the plot's sums a tenth
+// more.
+ORTALVIN_ALWAYS_INLINE SoftwareExtended normalSum(SoftwareExtended a, SoftwareExtended b) {
+    if (a.biasedExponent() < b.biasedExponent() ||
+        (a.biasedExponent() == b.biasedExponent() && a.significand() < b.significand())) {
+        std::swap(a, b);
+    }
+    return orderedSumOf(operandOf(a), operandOf(b));
 }
 
 ORTALVIN_ALWAYS_INLINE SoftwareExtended productOf(Operand x, Operand y) {
@@ -301,33 +310,24 @@ ORTALVIN_ALWAYS_INLINE SoftwareExtended quotientOf(Operand x, Operand y) {
 }
 
 // Rounded once to nearest, ties to even, to a double, subnormal doubles
-// included; beyond the largest double it is ±∞.
+// included; beyond the largest double it is ±∞. Near or past either end of
+// the double range, out of line.
+double doubleBeyondNormals(Operand x);
+
 ORTALVIN_ALWAYS_INLINE double doubleOf(Operand x) {
     constexpr int droppedBits = 64 - 53;
     constexpr int doubleBiasBelow = SoftwareExtended::exponentBias - 1023;
-    const std::uint64_t sign = static_cast<std::uint64_t>(x.sign) << 48;
-    int biased = x.biased - doubleBiasBelow;
-    if (biased >= 0x7FF) [[unlikely]] {
-        return bitCast<double>(sign | 0x7FFull << 52);
+    const int biased = x.biased - doubleBiasBelow;
+    if (static_cast<unsigned>(biased - 1) >= 0x7FE) [[unlikely]] {
+        return doubleBeyondNormals(x);
     }
-    int dropped = droppedBits;
-    if (biased <= 0) [[unlikely]] {
-        // A subnormal double keeps as many bits fewer as its exponent lacks.
-        dropped += 1 - biased;
-        biased = 0;
-        if (dropped > 64) {
-            return bitCast<double>(sign);
-        }
-    }
-    std::uint64_t kept = dropped == 64 ? 0 : x.significand >> dropped;
-    const std::uint64_t rest =
-        dropped == 64 ? x.significand : x.significand & ((1ull << dropped) - 1);
-    kept += roundsUp(kept, rest, 1ull << (dropped - 1)) ? 1 : 0;
+    std::uint64_t kept = x.significand >> droppedBits;
+    const std::uint64_t rest = x.significand & ((1ull << droppedBits) - 1);
+    kept += roundsUp(kept, rest, 1ull << (droppedBits - 1)) ? 1 : 0;
     // The kept integer bit adds one to the exponent field, and a carry out
-    // of the significand one more, up to ∞; a subnormal's carry makes it the
-    // smallest normal.
-    const std::uint64_t exponentField =
-        biased > 0 ? static_cast<std::uint64_t>(biased - 1) << 52 : 0;
+    // of the significand one more, up to ∞.
+    const std::uint64_t sign = static_cast<std::uint64_t>(x.sign) << 48;
+    const auto exponentField = static_cast<std::uint64_t>(biased - 1) << 52;
     return bitCast<double>(sign | (exponentField + kept));
 }
 
@@ -337,14 +337,14 @@ inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
     if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
         return softwareExtended::generalSum(a, b);
     }
-    return softwareExtended::sumOf(softwareExtended::operandOf(a), softwareExtended::operandOf(b));
+    return softwareExtended::normalSum(a, b);
 }
 
 inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
     if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
         return softwareExtended::generalDifference(a, b);
     }
-    return softwareExtended::sumOf(softwareExtended::operandOf(a), softwareExtended::operandOf(-b));
+    return softwareExtended::normalSum(a, -b);
 }
 
 inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
