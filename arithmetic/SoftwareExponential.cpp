@@ -25,7 +25,7 @@ constexpr int argumentScale = 112;
 
 // count · ln2/128 · 2^112, from count · (ln2 · 2^128) in three words:
 // within 1 + count · 2^-24 units of the exact value.
-UInt128 multipleOfStep(std::uint64_t count) {
+constexpr UInt128 multipleOfStep(std::uint64_t count) {
     constexpr int shift = 128 + 7 - argumentScale;
     const UInt128 upper = multiply(count, constants::ln2.high);
     const UInt128 lower = multiply(count, constants::ln2.low);
@@ -35,7 +35,7 @@ UInt128 multipleOfStep(std::uint64_t count) {
             middle.low << (64 - shift) | lower.low >> shift};
 }
 
-const UInt128 step = multipleOfStep(1);
+constexpr UInt128 step = multipleOfStep(1);
 
 struct Reduction {
     std::int32_t multiple = 0; // n = 128k + j
@@ -190,6 +190,9 @@ BoundedApproximation approximation(const Unpacked& x) {
 
 SoftwareExtended exp(SoftwareExtended x) {
     using namespace softwareExponential;
+    if (x.isInvalidOperand()) {
+        return softwareExtended::defaultNaN;
+    }
     if (x.isNaN()) {
         return softwareExtended::quieted(x);
     }

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -27,6 +28,12 @@ Unpacked unpacked(SoftwareExtended x) {
                 x.significand() << shift};
     }
     return {x.isNegative(), biased - SoftwareExtended::exponentBias, x.significand()};
+}
+
+Operand operandFrom(SoftwareExtended x) {
+    const Unpacked value = unpacked(x);
+    return {value.negative ? SoftwareExtended::signBit : std::uint16_t{0},
+            value.exponent + SoftwareExtended::exponentBias, value.significand};
 }
 
 // At 64 bits, or where the subnormals end; beyond the largest number it is
@@ -84,6 +91,19 @@ SoftwareExtended wholeNumber(bool negative, std::uint64_t magnitude) {
         magnitude << shift);
 }
 
+// A finite number as the x87 writes it: a pseudo-denormal's value at
+// exponent 1, where its integer bit belongs.
+SoftwareExtended asWritten(SoftwareExtended x) {
+    if (x.biasedExponent() == 0 && (x.significand() & SoftwareExtended::integerBit) != 0) {
+        return SoftwareExtended::fromBits(x.signAndExponent() | 1, x.significand());
+    }
+    return x;
+}
+
+bool eitherInvalid(SoftwareExtended a, SoftwareExtended b) {
+    return a.isInvalidOperand() || b.isInvalidOperand();
+}
+
 // With two NaNs the x87 keeps a quiet one over a signalling one, then the
 // larger significand, then the positive sign.
 SoftwareExtended nanResult(SoftwareExtended a, SoftwareExtended b) {
@@ -102,32 +122,6 @@ SoftwareExtended nanResult(SoftwareExtended a, SoftwareExtended b) {
         return quieted(a.significand() > b.significand() ? a : b);
     }
     return quieted(a.isNegative() ? b : a);
-}
-
-// Both finite and nonzero. Within 128 bits the smaller operand keeps its
-// 64 bits exactly up to a distance of 64; beyond that its lost bits only
-// matter as a sticky bit.
-SoftwareExtended sumOf(Unpacked x, Unpacked y) {
-    if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
-        std::swap(x, y);
-    }
-    const UInt128 larger{x.significand, 0};
-    const UInt128 smaller = shiftedRightSticky({y.significand, 0}, x.exponent - y.exponent);
-    if (x.negative == y.negative) {
-        const UInt128 total = larger + smaller;
-        if (total < larger) {
-            const UInt128 halved = shiftedRightSticky(total, 1);
-            return rounded(x.negative, x.exponent + 1,
-                           {halved.high | SoftwareExtended::integerBit, halved.low});
-        }
-        return rounded(x.negative, x.exponent, total);
-    }
-    const UInt128 difference = larger - smaller;
-    if (difference == UInt128{}) {
-        return {};
-    }
-    const int shift = leadingZeros(difference);
-    return rounded(x.negative, x.exponent - shift, shiftedLeft(difference, shift));
 }
 
 // ⌊√n⌋ for 2^126 ≤ n < 2^128: a double's guess, one Newton step on the
@@ -162,6 +156,9 @@ std::uint64_t integerSquareRoot(UInt128 n) {
 namespace softwareExtended {
 
 SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -172,16 +169,24 @@ SoftwareExtended generalSum(SoftwareExtended a, SoftwareExtended b) {
         return b;
     }
     if (a.isZero()) {
-        return b.isZero() ? zero(a.isNegative() && b.isNegative()) : b;
+        return b.isZero() ? zero(a.isNegative() && b.isNegative()) : asWritten(b);
     }
     if (b.isZero()) {
-        return a;
+        return asWritten(a);
     }
-    return sumOf(unpacked(a), unpacked(b));
+    Operand x = operandFrom(a);
+    Operand y = operandFrom(b);
+    if (x.biased < y.biased || (x.biased == y.biased && x.significand < y.significand)) {
+        std::swap(x, y);
+    }
+    return orderedSumOf(x, y);
 }
 
 // A NaN keeps its sign: only numbers are negated.
 SoftwareExtended generalDifference(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -189,6 +194,9 @@ SoftwareExtended generalDifference(SoftwareExtended a, SoftwareExtended b) {
 }
 
 SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -199,16 +207,13 @@ SoftwareExtended generalProduct(SoftwareExtended a, SoftwareExtended b) {
     if (a.isZero() || b.isZero()) {
         return zero(negative);
     }
-    const Unpacked x = unpacked(a);
-    const Unpacked y = unpacked(b);
-    const UInt128 product = multiply(x.significand, y.significand);
-    if ((product.high & SoftwareExtended::integerBit) != 0) {
-        return rounded(negative, x.exponent + y.exponent + 1, product);
-    }
-    return rounded(negative, x.exponent + y.exponent, shiftedLeft(product, 1));
+    return productOf(operandFrom(a), operandFrom(b));
 }
 
 SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b) {
+    if (eitherInvalid(a, b)) {
+        return defaultNaN;
+    }
     if (a.isNaN() || b.isNaN()) {
         return nanResult(a, b);
     }
@@ -225,27 +230,15 @@ SoftwareExtended generalQuotient(SoftwareExtended a, SoftwareExtended b) {
     if (a.isZero()) {
         return zero(negative);
     }
-    const Unpacked x = unpacked(a);
-    const Unpacked y = unpacked(b);
-    // The quotient of the significands, scaled to fill a word exactly.
-    int exponent = x.exponent - y.exponent;
-    UInt128 numerator{x.significand, 0};
-    if (x.significand < y.significand) {
-        --exponent;
-    } else {
-        numerator = shiftedRight(numerator, 1);
-    }
-    const Division division = divide(numerator, y.significand);
-    // The remainder decides the rest: above, at or below half a unit.
-    const std::uint64_t toNext = y.significand - division.remainder;
-    const std::uint64_t halfBit = division.remainder >= toNext ? 1ull << 63 : 0;
-    const std::uint64_t stickyBit = division.remainder != 0 && division.remainder != toNext ? 1 : 0;
-    return rounded(negative, exponent, {division.quotient, halfBit | stickyBit});
+    return quotientOf(operandFrom(a), operandFrom(b));
 }
 
 } // namespace softwareExtended
 
 SoftwareExtended sqrt(SoftwareExtended x) {
+    if (x.isInvalidOperand()) {
+        return defaultNaN;
+    }
     if (x.isNaN()) {
         return quieted(x);
     }
@@ -283,8 +276,31 @@ SoftwareExtended sqrt(SoftwareExtended x) {
 
 namespace softwareExtended {
 
+double doubleBeyondNormals(Operand x) {
+    constexpr int droppedBits = 64 - 53;
+    constexpr int doubleBiasBelow = SoftwareExtended::exponentBias - 1023;
+    const std::uint64_t sign = static_cast<std::uint64_t>(x.sign) << 48;
+    int biased = x.biased - doubleBiasBelow;
+    if (biased >= 0x7FF) {
+        return bitCast<double>(sign | 0x7FFull << 52);
+    }
+    // A subnormal double keeps as many bits fewer as its exponent lacks.
+    const int dropped = droppedBits + 1 - biased;
+    if (dropped > 64) {
+        return bitCast<double>(sign);
+    }
+    std::uint64_t kept = dropped == 64 ? 0 : x.significand >> dropped;
+    const std::uint64_t rest =
+        dropped == 64 ? x.significand : x.significand & ((1ull << dropped) - 1);
+    kept += roundsUp(kept, rest, 1ull << (dropped - 1)) ? 1 : 0;
+    // A carry into the integer bit makes it the smallest normal.
+    return bitCast<double>(sign | kept);
+}
+
 double generalDouble(SoftwareExtended x) {
-    constexpr int doubleBias = 1023;
+    if (x.isInvalidOperand()) {
+        x = defaultNaN;
+    }
     constexpr int droppedBits = 64 - 53;
     const std::uint64_t sign = x.isNegative() ? 1ull << 63 : 0;
     if (x.biasedExponent() == SoftwareExtended::exponentMask) {
@@ -299,35 +315,16 @@ double generalDouble(SoftwareExtended x) {
     if (x.isZero()) {
         return bitCast<double>(sign);
     }
-    const Unpacked value = unpacked(x);
-    int biased = value.exponent + doubleBias;
-    if (biased >= 0x7FF) {
-        return bitCast<double>(sign | 0x7FFull << 52);
-    }
-    int dropped = droppedBits;
-    if (biased <= 0) {
-        dropped += 1 - biased;
-        biased = 0;
-    }
-    if (dropped > 64) {
-        return bitCast<double>(sign);
-    }
-    std::uint64_t kept = dropped == 64 ? 0 : value.significand >> dropped;
-    const std::uint64_t rest =
-        dropped == 64 ? value.significand : value.significand & ((1ull << dropped) - 1);
-    if (roundsUp(kept, rest, 1ull << (dropped - 1))) {
-        ++kept;
-    }
-    // Adding the kept bits lets a carry raise the exponent field, up to ∞,
-    // and a subnormal's carry make it the smallest normal.
-    const std::uint64_t exponentField =
-        biased > 0 ? static_cast<std::uint64_t>(biased - 1) << 52 : 0;
-    return bitCast<double>(sign | (exponentField + kept));
+    return doubleOf(operandFrom(x));
 }
 
 } // namespace softwareExtended
 
 SoftwareExtended::operator std::int32_t() const {
+    constexpr std::int32_t indefinite = std::numeric_limits<std::int32_t>::min();
+    if (isNaN() || isInfinity()) {
+        return indefinite;
+    }
     if (isZero()) {
         return 0;
     }
@@ -335,8 +332,16 @@ SoftwareExtended::operator std::int32_t() const {
     if (value.exponent < 0) {
         return 0;
     }
-    const auto magnitude = static_cast<std::int64_t>(value.significand >> (63 - value.exponent));
-    return static_cast<std::int32_t>(value.negative ? -magnitude : magnitude);
+    if (value.exponent > 31) {
+        return indefinite;
+    }
+    // From 2^31 on only −2^31 fits, and it is the indefinite's own value.
+    const std::uint64_t magnitude = value.significand >> (63 - value.exponent);
+    if (magnitude >= 1ull << 31) {
+        return indefinite;
+    }
+    const auto whole = static_cast<std::int32_t>(magnitude);
+    return value.negative ? -whole : whole;
 }
 
 namespace {
@@ -344,6 +349,9 @@ namespace {
 // NaN (quieted), zero, ∞ and numbers from 2^63 up have no fraction to take
 // off: each is its own whole number.
 std::optional<SoftwareExtended> wholeAlready(SoftwareExtended x) {
+    if (x.isInvalidOperand()) {
+        return defaultNaN;
+    }
     if (x.isNaN()) {
         return quieted(x);
     }

@@ -76,9 +76,11 @@ class SoftwareExtended {
 
     constexpr SoftwareExtended(std::int32_t value) : SoftwareExtended(std::int64_t{value}) {}
 
-    // The number with these bits, laid out as the x87 stores it. Only the
-    // encodings the x87 itself produces: the integer bit set exactly when
-    // the exponent field is not 0.
+    // The number with these bits, laid out as the x87 stores it. Every
+    // pattern is one the operations answer as the x87 does: with the
+    // integer bit clear above exponent 0 (an unnormal, pseudo-infinity or
+    // pseudo-NaN) it is an invalid operand, giving the default NaN; with it
+    // set at exponent 0 (a pseudo-denormal) it counts at its value.
     static constexpr SoftwareExtended fromBits(std::uint16_t signAndExponent,
                                                std::uint64_t significand) {
         SoftwareExtended value;
@@ -94,7 +96,8 @@ class SoftwareExtended {
     // beyond the largest double it is ±∞.
     explicit inline operator double() const;
 
-    // Drops the fraction; for values whose whole part fits an int32.
+    // Drops the fraction. NaN and every value whose whole part is beyond
+    // int32 give the x87's "integer indefinite", the smallest int32.
     explicit operator std::int32_t() const;
 
     constexpr SoftwareExtended operator-() const {
@@ -122,24 +125,35 @@ class SoftwareExtended {
 
     constexpr bool isNegative() const { return (signAndExponent_ & signBit) != 0; }
     constexpr bool isZero() const { return significand_ == 0 && biasedExponent() == 0; }
+    // An invalid operand is unordered too.
     constexpr bool isNaN() const {
-        return biasedExponent() == exponentMask && (significand_ & ~integerBit) != 0;
+        return (biasedExponent() == exponentMask && (significand_ & ~integerBit) != 0) ||
+               isInvalidOperand();
     }
     constexpr bool isInfinity() const {
-        return biasedExponent() == exponentMask && (significand_ & ~integerBit) == 0;
+        return biasedExponent() == exponentMask && significand_ == integerBit;
+    }
+    // An unnormal, pseudo-infinity or pseudo-NaN.
+    constexpr bool isInvalidOperand() const {
+        return biasedExponent() != 0 && (significand_ & integerBit) == 0;
     }
     constexpr int biasedExponent() const { return signAndExponent_ & exponentMask; }
     // Neither zero, subnormal, infinite nor NaN: what the operations' fast
     // paths take.
     constexpr bool isNormal() const {
-        return static_cast<unsigned>(biasedExponent() - 1) < exponentMask - 1;
+        return static_cast<unsigned>(biasedExponent() - 1) < exponentMask - 1 &&
+               (significand_ & integerBit) != 0;
     }
 
   private:
-    // Exponent first, then significand, as the encoding orders magnitudes.
+    // Exponent first, then significand, as the encoding orders magnitudes;
+    // exponent 0 scales as 1 does, which puts a pseudo-denormal among the
+    // smallest normals, where its value lies.
     static constexpr std::strong_ordering magnitudeOrder(SoftwareExtended a, SoftwareExtended b) {
-        if (a.biasedExponent() != b.biasedExponent()) {
-            return a.biasedExponent() <=> b.biasedExponent();
+        const int aExponent = a.biasedExponent() + (a.biasedExponent() == 0 ? 1 : 0);
+        const int bExponent = b.biasedExponent() + (b.biasedExponent() == 0 ? 1 : 0);
+        if (aExponent != bExponent) {
+            return aExponent <=> bExponent;
         }
         return a.significand_ <=> b.significand_;
     }
@@ -208,35 +222,113 @@ inline UInt128 alignedSignificand(std::uint64_t significand, int distance) {
     return {0, 1};
 }
 
-// a + b for normal a and b: within 128 bits the smaller operand keeps its
-// 64 bits exactly up to a distance of 64; beyond that its lost bits only
+// A finite nonzero number as the operations' cores take it: its sign bit,
+// its biased exponent, at or below 0 for a subnormal, and its significand
+// with the top bit set.
+struct Operand {
+    std::uint16_t sign = 0;
+    int biased = 0;
+    std::uint64_t significand = 0;
+};
+
+constexpr Operand operandOf(SoftwareExtended normal) {
+    return {static_cast<std::uint16_t>(normal.signAndExponent() & SoftwareExtended::signBit),
+            normal.biasedExponent(), normal.significand()};
+}
+
+// The significand steps of each operation, one core for both the inline
+// path of two normal operands and the general path, which takes the
+// special values apart first and hands on subnormals normalized.
+
+// x + y with |x| ≥ |y|. Within 128 bits the smaller operand keeps its 64
+// bits exactly up to a distance of 64; beyond that its lost bits only
 // matter as a sticky bit.
-ORTALVIN_ALWAYS_INLINE SoftwareExtended normalSum(SoftwareExtended a, SoftwareExtended b) {
-    if (a.biasedExponent() < b.biasedExponent() ||
-        (a.biasedExponent() == b.biasedExponent() && a.significand() < b.significand())) {
-        std::swap(a, b);
-    }
-    const std::uint16_t sign = a.signAndExponent() & SoftwareExtended::signBit;
-    const int biased = a.biasedExponent();
-    const UInt128 larger{a.significand(), 0};
-    const UInt128 smaller =
-        alignedSignificand(b.significand(), a.biasedExponent() - b.biasedExponent());
-    if (a.isNegative() == b.isNegative()) {
+ORTALVIN_ALWAYS_INLINE SoftwareExtended orderedSumOf(Operand x, Operand y) {
+    const UInt128 larger{x.significand, 0};
+    const UInt128 smaller = alignedSignificand(y.significand, x.biased - y.biased);
+    if (x.sign == y.sign) {
         const UInt128 total = larger + smaller;
         if (total.high < larger.high) {
-            // The carry out becomes the top bit, the bit shifted out sticky.
+            // The carry out becomes the top bit. It needs the operands
+            // within 64 places of each other, where the smaller one's lowest
+            // bit is 0: the bit shifted out is 0 as well.
             const UInt128 halved{total.high >> 1 | SoftwareExtended::integerBit,
-                                 total.low >> 1 | total.high << 63 | (total.low & 1)};
-            return roundedBiased(sign, biased + 1, halved);
+                                 total.low >> 1 | total.high << 63};
+            return roundedBiased(x.sign, x.biased + 1, halved);
         }
-        return roundedBiased(sign, biased, total);
+        return roundedBiased(x.sign, x.biased, total);
     }
     const UInt128 difference = larger - smaller;
     if (difference == UInt128{}) {
         return {};
     }
     const int shift = leadingZeros(difference);
-    return roundedBiased(sign, biased - shift, shiftedLeft(difference, shift));
+    return roundedBiased(x.sign, x.biased - shift, shiftedLeft(difference, shift));
+}
+
+// The sum of two normal numbers, ordered by swapping the numbers themselves:
+// two words, where the operands' three would cost the plot's sums a tenth
+// more.
+ORTALVIN_ALWAYS_INLINE SoftwareExtended normalSum(SoftwareExtended a, SoftwareExtended b) {
+    if (a.biasedExponent() < b.biasedExponent() ||
+        (a.biasedExponent() == b.biasedExponent() && a.significand() < b.significand())) {
+        std::swap(a, b);
+    }
+    return orderedSumOf(operandOf(a), operandOf(b));
+}
+
+ORTALVIN_ALWAYS_INLINE SoftwareExtended productOf(Operand x, Operand y) {
+    const int biased = x.biased + y.biased - SoftwareExtended::exponentBias;
+    const UInt128 product = multiply(x.significand, y.significand);
+    // Two significands in [1, 2) make a product in [1, 4): below 2 it moves
+    // up a place, without a branch the data would decide.
+    const int below = static_cast<int>(~product.high >> 63);
+    const UInt128 normalized{product.high << below | (product.low >> 1) >> (63 - below),
+                             product.low << below};
+    return roundedBiased(x.sign ^ y.sign, biased + 1 - below, normalized);
+}
+
+ORTALVIN_ALWAYS_INLINE SoftwareExtended quotientOf(Operand x, Operand y) {
+    // The quotient of the significands, scaled to fill a word exactly. A
+    // branch, as the plot's quotients come in long runs that take the same
+    // side.
+    int biased = x.biased - y.biased + SoftwareExtended::exponentBias;
+    UInt128 numerator{x.significand, 0};
+    if (x.significand < y.significand) {
+        --biased;
+    } else {
+        numerator = shiftedRight(numerator, 1);
+    }
+    const Division division = divide(numerator, y.significand);
+    // The remainder decides the rest: above or below half a unit, never on
+    // it, as that would take a quotient of 65 significant bits, and two
+    // 64-bit significands have none but a power of two's.
+    const std::uint64_t toNext = y.significand - division.remainder;
+    const std::uint64_t halfBit = static_cast<std::uint64_t>(division.remainder > toNext) << 63;
+    const std::uint64_t stickyBit = division.remainder != 0 ? 1 : 0;
+    return roundedBiased(x.sign ^ y.sign, biased, {division.quotient, halfBit | stickyBit});
+}
+
+// Rounded once to nearest, ties to even, to a double, subnormal doubles
+// included; beyond the largest double it is ±∞. Near or past either end of
+// the double range, out of line.
+double doubleBeyondNormals(Operand x);
+
+ORTALVIN_ALWAYS_INLINE double doubleOf(Operand x) {
+    constexpr int droppedBits = 64 - 53;
+    constexpr int doubleBiasBelow = SoftwareExtended::exponentBias - 1023;
+    const int biased = x.biased - doubleBiasBelow;
+    if (static_cast<unsigned>(biased - 1) >= 0x7FE) [[unlikely]] {
+        return doubleBeyondNormals(x);
+    }
+    std::uint64_t kept = x.significand >> droppedBits;
+    const std::uint64_t rest = x.significand & ((1ull << droppedBits) - 1);
+    kept += roundsUp(kept, rest, 1ull << (droppedBits - 1)) ? 1 : 0;
+    // The kept integer bit adds one to the exponent field, and a carry out
+    // of the significand one more, up to ∞.
+    const std::uint64_t sign = static_cast<std::uint64_t>(x.sign) << 48;
+    const auto exponentField = static_cast<std::uint64_t>(biased - 1) << 52;
+    return bitCast<double>(sign | (exponentField + kept));
 }
 
 } // namespace softwareExtended
@@ -259,61 +351,25 @@ inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
     if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
         return softwareExtended::generalProduct(a, b);
     }
-    const std::uint16_t sign =
-        (a.signAndExponent() ^ b.signAndExponent()) & SoftwareExtended::signBit;
-    const int biased = a.biasedExponent() + b.biasedExponent() - SoftwareExtended::exponentBias;
-    const UInt128 product = multiply(a.significand(), b.significand());
-    // Two significands in [1, 2) make a product in [1, 4): below 2 it moves
-    // up a place, without a branch the data would decide.
-    const int below = static_cast<int>(~product.high >> 63);
-    const UInt128 normalized{product.high << below | (product.low >> 1) >> (63 - below),
-                             product.low << below};
-    return softwareExtended::roundedBiased(sign, biased + 1 - below, normalized);
+    return softwareExtended::productOf(softwareExtended::operandOf(a),
+                                       softwareExtended::operandOf(b));
 }
 
 inline SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b) {
     if (!a.isNormal() || !b.isNormal()) [[unlikely]] {
         return softwareExtended::generalQuotient(a, b);
     }
-    const std::uint16_t sign =
-        (a.signAndExponent() ^ b.signAndExponent()) & SoftwareExtended::signBit;
-    // The quotient of the significands, scaled to fill a word exactly. A
-    // branch, as the plot's quotients come in long runs that take the same
-    // side.
-    int biased = a.biasedExponent() - b.biasedExponent() + SoftwareExtended::exponentBias;
-    UInt128 numerator{a.significand(), 0};
-    if (a.significand() < b.significand()) {
-        --biased;
-    } else {
-        numerator = shiftedRight(numerator, 1);
-    }
-    const Division division = divide(numerator, b.significand());
-    // The remainder decides the rest: above or below half a unit, never on
-    // it, as that would take a quotient of 65 significant bits, and two
-    // 64-bit significands have none but a power of two's.
-    const std::uint64_t toNext = b.significand() - division.remainder;
-    const std::uint64_t halfBit = static_cast<std::uint64_t>(division.remainder > toNext) << 63;
-    const std::uint64_t stickyBit = division.remainder != 0 ? 1 : 0;
-    return softwareExtended::roundedBiased(sign, biased, {division.quotient, halfBit | stickyBit});
+    return softwareExtended::quotientOf(softwareExtended::operandOf(a),
+                                        softwareExtended::operandOf(b));
 }
 
-// A number in the range of normal doubles is rounded here; the rest, near
-// or past either end of the range or no number at all, in general.
+// A normal number is rounded here; zero, a subnormal, ∞, NaN or an invalid
+// operand in general.
 SoftwareExtended::operator double() const {
-    constexpr int doubleBias = 1023;
-    constexpr int droppedBits = 64 - 53;
-    const int biased = biasedExponent() - exponentBias + doubleBias;
-    if (biased < 1 || biased > 0x7FE) [[unlikely]] {
+    if (!isNormal()) [[unlikely]] {
         return softwareExtended::generalDouble(*this);
     }
-    std::uint64_t kept = significand_ >> droppedBits;
-    const std::uint64_t rest = significand_ & ((1ull << droppedBits) - 1);
-    kept += softwareExtended::roundsUp(kept, rest, 1ull << (droppedBits - 1)) ? 1 : 0;
-    // The kept integer bit adds one to the exponent field, and a carry out
-    // of the significand one more, up to ∞.
-    const std::uint64_t sign = isNegative() ? 1ull << 63 : 0;
-    const auto exponentField = static_cast<std::uint64_t>(biased - 1) << 52;
-    return bitCast<double>(sign | (exponentField + kept));
+    return softwareExtended::doubleOf(softwareExtended::operandOf(*this));
 }
 
 SoftwareExtended sqrt(SoftwareExtended x);

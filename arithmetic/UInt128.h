@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
@@ -85,8 +86,11 @@ constexpr UInt128 multiplyInHalves(std::uint64_t a, std::uint64_t b) {
 }
 
 // The full product of two words: the one place that uses what each compiler
-// offers for it.
-inline UInt128 multiply(std::uint64_t a, std::uint64_t b) {
+// offers for it. In a constant expression, for the tables, the halves.
+constexpr UInt128 multiply(std::uint64_t a, std::uint64_t b) {
+    if (std::is_constant_evaluated()) {
+        return multiplyInHalves(a, b);
+    }
 // WebAssembly has the 128-bit type but no instruction for its product: it
 // calls a routine for the full 128 × 128 bits, slower than the halves.
 #if defined(__SIZEOF_INT128__) && !defined(__wasm__)

@@ -60,13 +60,13 @@ ExpiryModel expiryModelAt(std::int32_t itemIndex) {
     return static_cast<ExpiryModel>(itemIndex);
 }
 
-double expiryTimeOf(std::int32_t spinValue) {
-    const ExtendedPrecisionScope precision;
+namespace {
+
+double expiryTimeAt(std::int32_t spinValue) {
     return roundedToDouble(Extended(spinValue) / Extended(100));
 }
 
-std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
-    const ExtendedPrecisionScope precision;
+std::vector<ExpiryComponent> componentsOf(ExpiryModel model, double expiryTime) {
     checkExpiryTime(expiryTime);
     std::vector<ExpiryComponent> components;
     switch (model) {
@@ -92,8 +92,7 @@ std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTi
     return components;
 }
 
-double componentSum(const std::vector<ExpiryComponent>& components, double t) {
-    const ExtendedPrecisionScope precision;
+double sumAt(const std::vector<ExpiryComponent>& components, double t) {
     double a = 0.0;
     for (const ExpiryComponent& component : components) {
         // τ_i of a subnormal τ can round to zero.
@@ -105,8 +104,7 @@ double componentSum(const std::vector<ExpiryComponent>& components, double t) {
     return a;
 }
 
-double curveValue(ExpiryModel model, double t, double expiryTime) {
-    const ExtendedPrecisionScope precision;
+double valueAt(ExpiryModel model, double t, double expiryTime) {
     checkExpiryTime(expiryTime);
     switch (model) {
     case ExpiryModel::Calibrate:
@@ -116,10 +114,28 @@ double curveValue(ExpiryModel model, double t, double expiryTime) {
     case ExpiryModel::Uniform:
     case ExpiryModel::Linear:
     case ExpiryModel::QuarterCircle:
-        return componentSum(expiryComponents(model, expiryTime), t);
+        return sumAt(componentsOf(model, expiryTime), t);
     }
     // Only a cast, never expiryModelAt, makes another value.
     refuseItemIndex(static_cast<std::int32_t>(model));
+}
+
+} // namespace
+
+double expiryTimeOf(std::int32_t spinValue) {
+    return underExtendedPrecision(expiryTimeAt, spinValue);
+}
+
+std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
+    return underExtendedPrecision(componentsOf, model, expiryTime);
+}
+
+double componentSum(const std::vector<ExpiryComponent>& components, double t) {
+    return underExtendedPrecision(sumAt, components, t);
+}
+
+double curveValue(ExpiryModel model, double t, double expiryTime) {
+    return underExtendedPrecision(valueAt, model, t, expiryTime);
 }
 
 } // namespace ORTALVIN_EXTENDED_NAMESPACE

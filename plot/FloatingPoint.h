@@ -48,9 +48,15 @@ inline double roundedToDouble(Extended value) {
     return held;
 }
 
-// 2^1024 − 2^970: from here on a value rounds to infinity as a double.
-inline const Extended doubleOverflowThreshold =
+// 2^1024 − 2^970: from here on a value rounds to infinity as a double. A
+// constant, so that a plot from a static initialiser sees it too.
+#if ORTALVIN_X87_EXTENDED
+inline constexpr Extended doubleOverflowThreshold =
     Extended(std::numeric_limits<double>::max()) + Extended(0x1p970);
+#else
+inline constexpr Extended doubleOverflowThreshold =
+    SoftwareExtended::fromBits(0x43FE, 0xFFFFFFFFFFFFFC00);
+#endif
 
 // A held value that may be too large for a double, where C++ leaves the
 // conversion undefined.

@@ -90,8 +90,9 @@ Frame frameFor(SurfaceSize surface) {
             surface.surfaceHeight - marginBottom};
 }
 
-void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
-    const ExtendedPrecisionScope precision;
+namespace {
+
+void plotted(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
     const Frame frame = frameFor(surface);
     canvas.moveTo(frame.frameLeft, frame.frameBottom);
     canvas.pen.color = clRed;
@@ -116,6 +117,12 @@ void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double ex
     case ExpiryModel::Calibrate:
         break;
     }
+}
+
+} // namespace
+
+void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
+    underExtendedPrecision(plotted, canvas, surface, model, expiryTime);
 }
 
 } // namespace ORTALVIN_EXTENDED_NAMESPACE

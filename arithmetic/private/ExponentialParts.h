@@ -20,8 +20,22 @@ struct Approximation {
 };
 
 // How far the fast approximation may lie from e^x, in units of its
-// significand's last bit. The derivation is beside fastApproximation; the
-// comparison tests hold the approximation against MPFR to this bound.
+// significand's last bit (2^-127 of the result). The derivation is beside
+// fastApproximation and exponentialOfRemainder; the comparison tests hold
+// the approximation against MPFR to this bound, and fail with it set to
+// 2^43. It has under one bit to spare: the derivation gives under 2^43.7
+// units, and MPFR finds up to 2^43.2. A bound below the true error lets
+// e^x round the wrong way without a sign; each bit above it sends twice as
+// many arguments down the exact path. A change to the polynomial (its
+// degree, its coefficients, their scale or the order of its products), to
+// the table (its size, the entries' scale or rounding) or to the reduction
+// (ln 2's words, the fixed point of r) must re-derive each term: the
+// polynomial's first left-out term over the whole reduced range, r up to
+// ln2/tableSize · (1 + 2^-40); the coefficients' rounding and every
+// product's cut, scaled by the power of r they meet; the remainder's error
+// as it moves e^r; the table entries' half unit and the final product's
+// cut; then the sum in units of the result's last bit, which lies between
+// 2^127 and 2^128.
 inline constexpr std::uint64_t fastErrorBound = 1ull << 44;
 
 // e^x to within fastErrorBound, for 2^-32 ≤ |x| < 2^14.

@@ -398,6 +398,9 @@ TEST(SoftwareExponential, approximationStaysWithinItsErrorBound) {
             check(hardwareFrom(hardCase.signAndExponent, hardCase.significand));
         }
     }
+    // The largest error the whole sweep finds, 2^43.2 units: a bound of
+    // 2^43 fails here in the small sweep too.
+    check(hardwareFrom(0xBFE3, 0xEB0B14085E7FC098));
     std::cout << "largest error of the approximation: " << largestShare << " of its bound, at "
               << largestAt << "\n";
     EXPECT_LE(largestShare, 1.0) << largestAt;
