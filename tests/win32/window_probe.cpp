@@ -1,10 +1,13 @@
 // Reads what the Windows program shows, from outside it, for the end-to-end
 // tests: `window_probe state` prints the main window, its controls, the
 // focus, any message box it owns and what a screen reader reads of the
-// image area as JSON; `window_probe ok` presses the
+// image area as JSON; `window_probe described MILLISECONDS` prints "ready",
+// then after that time how often the image area told screen readers that
+// its description changed; `window_probe ok` presses the
 // message box's OK button; `window_probe version PROGRAM` prints a program
 // file's version and whether it holds the icon.
 #include <cstdio>
+#include <cwchar>
 #include <oleacc.h>
 #include <string>
 #include <vector>
@@ -289,6 +292,42 @@ int version(const wchar_t* program) {
     return 0;
 }
 
+int descriptionChanges = 0;
+
+void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (classOf(window) == L"OrtalvinImage" && object == OBJID_CLIENT && child == CHILDID_SELF) {
+        ++descriptionChanges;
+    }
+}
+
+int described(DWORD milliseconds) {
+    const HWND form = findTopLevel(L"TForm1");
+    if (form == nullptr) {
+        return 1;
+    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(form, &process);
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                        onWinEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr) {
+        return 1;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+    UnhookWinEvent(hook);
+    std::printf("%d\n", descriptionChanges);
+    return 0;
+}
+
 int pressOk() {
     const HWND box = findTopLevel(L"#32770");
     if (box == nullptr) {
@@ -311,9 +350,13 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"ok") {
         return pressOk();
     }
+    if (command == L"described" && argc > 2) {
+        return described(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    }
     if (command == L"version" && argc > 2) {
         return version(argv[2]);
     }
-    std::fputs("usage: window_probe state | ok | version PROGRAM\n", stderr);
+    std::fputs("usage: window_probe state | ok | described MILLISECONDS | version PROGRAM\n",
+               stderr);
     return 2;
 }

@@ -287,7 +287,7 @@ class Checks:
 
     def screen_reader(self):
         """The image area is named Grafiek and described in Dutch: model, expiry time and
-        figure, as of the last redraw."""
+        figure, as of the last redraw; each redraw tells screen readers of the change once."""
         folder = self.folder("described")
         with self.start(folder) as program:
             state = program.state()
@@ -314,8 +314,15 @@ class Checks:
             program.click(state, BUTTON)
             hears("Kwart cirkel, vervaltijd 35 %, op de figuur afb7.bmp", "the figure")
             (folder / "afb7.bmp").unlink()
+            listener = self.session.wine(self.args.probe, "described", "3000",
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if listener.stdout.readline().strip() != b"ready":
+                raise Failure("the probe could not listen for description changes")
             program.click(state, FIRST_ITEM + 2)
             hears("Uniform, vervaltijd 35 %, op een witte pagina", "the figure gone")
+            changes = listener.communicate(timeout=30)[0].decode().strip()
+            if changes != "1":
+                raise Failure(f"{changes} description changes told for one redraw, wanted 1")
 
     def placement(self):
         """Wholly in the work area, the layout and white page scaled alike, a
