@@ -1,6 +1,7 @@
 #include "win32/Form1.h"
 
 #include "cycle/ErrorText.h"
+#include "cycle/ImageDescription.h"
 #include "cycle/Redraw.h"
 #include "win32/ControlTable.h"
 #include "win32/ErrorBox.h"
@@ -226,6 +227,7 @@ void TForm1::redrawAndShow() {
 void TForm1::redrawImage() {
     const std::int32_t spinValue = spinEdit::value(UpDown1_);
     const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    const bool onFigure = ortalvin::figureExists(ortalvin::defaultFigure);
     try {
         ortalvin::redraw(imageControl_, spinValue, ortalvin::expiryModelAt(itemIndex_));
     } catch (...) {
@@ -236,6 +238,13 @@ void TForm1::redrawImage() {
     }
     SetCursor(previous);
     fitToImage();
+    describeImage(spinValue, onFigure);
+}
+
+void TForm1::describeImage(std::int32_t spinValue, bool onFigure) {
+    imageArea::describe(Image1_, wide(ortalvin::imageDescription(
+                                     ortalvin::expiryModelAt(itemIndex_), spinValue,
+                                     onFigure ? ortalvin::defaultFigure.string() : std::string())));
 }
 
 // The client area is the bounding rectangle of the image and the controls

@@ -37,6 +37,7 @@ class TForm1 {
     void redrawAndShow();
     void redrawImage();
     void fitToImage();
+    void describeImage(std::int32_t spinValue, bool onFigure);
     int scaled(std::int32_t length) const;
     RECT scaledBox(ortalvin::layout::Box box) const;
 

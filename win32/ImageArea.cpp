@@ -1,10 +1,12 @@
 #include "win32/ImageArea.h"
 
 #include "cycle/WindowLayout.h"
+#include "win32/ImageAccessible.h"
 #include "win32/Wide.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -12,6 +14,15 @@ namespace {
 constexpr wchar_t className[] = L"OrtalvinImage";
 // Rows converted at a time: a few MiB even for the widest figure.
 constexpr int bandRows = 32;
+
+struct Area {
+    const ortalvin::ImageControl* control;
+    std::wstring description;
+};
+
+Area& areaOf(HWND area) {
+    return *reinterpret_cast<Area*>(GetWindowLongPtrW(area, GWLP_USERDATA));
+}
 
 void paintPicture(HDC device, const RECT& exposed, const ortalvin::Bitmap& picture) {
     const int top = std::max<int>(exposed.top, 0);
@@ -40,9 +51,7 @@ void paintPicture(HDC device, const RECT& exposed, const ortalvin::Bitmap& pictu
 void onPaint(HWND area) {
     PAINTSTRUCT paint;
     const HDC device = BeginPaint(area, &paint);
-    const auto* control =
-        reinterpret_cast<const ortalvin::ImageControl*>(GetWindowLongPtrW(area, GWLP_USERDATA));
-    const ortalvin::Bitmap* picture = control != nullptr ? control->picture() : nullptr;
+    const ortalvin::Bitmap* picture = areaOf(area).control->picture();
     if (picture != nullptr && !picture->isEmpty()) {
         paintPicture(device, paint.rcPaint, *picture);
     }
@@ -50,6 +59,11 @@ void onPaint(HWND area) {
 }
 
 LRESULT CALLBACK areaProcedure(HWND area, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(
+            area, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    }
     switch (message) {
     case WM_PAINT:
         onPaint(area);
@@ -57,6 +71,12 @@ LRESULT CALLBACK areaProcedure(HWND area, UINT message, WPARAM wParam, LPARAM lP
     case WM_NCHITTEST:
         // Clicks go to the window beneath, as on a picture.
         return HTTRANSPARENT;
+    case WM_GETOBJECT:
+        return imageAccessible::answer(area, wParam, lParam, wide(ortalvin::layout::imageName),
+                                       areaOf(area).description);
+    case WM_NCDESTROY:
+        delete &areaOf(area);
+        return DefWindowProcW(area, message, wParam, lParam);
     default:
         return DefWindowProcW(area, message, wParam, lParam);
     }
@@ -79,20 +99,24 @@ void registerClass(HINSTANCE instance) {
 }
 
 HWND create(HWND parent, const ortalvin::ImageControl& control, int id) {
-    // Its text is the name screen readers give it.
-    const HWND area = CreateWindowExW(
-        0, className, wide(ortalvin::layout::imageName).c_str(),
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, control.width(), control.height(), parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
-    SetWindowLongPtrW(area, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
-    return area;
+    // Named by its text too, for tools that read window texts.
+    return CreateWindowExW(0, className, wide(ortalvin::layout::imageName).c_str(),
+                           WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, control.width(),
+                           control.height(), parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
+                           new Area{&control, {}});
 }
 
 void show(HWND area, const ortalvin::ImageControl& control) {
     SetWindowPos(area, nullptr, 0, 0, control.width(), control.height(),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(area, nullptr, TRUE);
+}
+
+void describe(HWND area, const std::wstring& description) {
+    areaOf(area).description = description;
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, area, OBJID_CLIENT, CHILDID_SELF);
 }
 
 } // namespace imageArea

@@ -1,12 +1,15 @@
 #include "win32/Form1.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 // The command line is ignored.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
+    // Screen readers get the image area's description through COM.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     TForm1::registerClass(instance);
     const HWND Form1 = TForm1::create(instance);
     ShowWindow(Form1, show);
@@ -18,5 +21,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
             DispatchMessageW(&message);
         }
     }
+    CoUninitialize();
     return static_cast<int>(message.wParam);
 }

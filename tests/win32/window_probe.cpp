@@ -1,9 +1,14 @@
 // Reads what the Windows program shows, from outside it, for the end-to-end
 // tests: `window_probe state` prints the main window, its controls, the
-// focus and any message box it owns as JSON; `window_probe ok` presses the
+// focus, any message box it owns and what a screen reader reads of the
+// image area as JSON; `window_probe described MILLISECONDS` prints "ready",
+// then after that time how often the image area told screen readers that
+// its description changed; `window_probe ok` presses the
 // message box's OK button; `window_probe version PROGRAM` prints a program
 // file's version and whether it holds the icon.
 #include <cstdio>
+#include <cwchar>
+#include <oleacc.h>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -66,6 +71,33 @@ RECT placeIn(HWND parent, HWND child) {
     GetWindowRect(child, &r);
     MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+std::string taken(BSTR text) {
+    const std::string out = text != nullptr ? utf8(text) : std::string();
+    SysFreeString(text);
+    return out;
+}
+
+// The window's client object as a screen reader gets it: name and
+// description, null where it has none.
+std::string accessible(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                          __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object)))) {
+        return "null";
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    BSTR description = nullptr;
+    const bool named = object->get_accName(self, &name) == S_OK;
+    const bool described = object->get_accDescription(self, &description) == S_OK;
+    object->Release();
+    return "{\"name\": " + (named ? quoted(taken(name)) : "null") +
+           ", \"description\": " + (described ? quoted(taken(description)) : "null") + "}";
 }
 
 struct Search {
@@ -220,6 +252,9 @@ int state() {
                                                     classOf(child) == L"Button"
                                                 ? "true"
                                                 : "false");
+        if (classOf(child) == L"OrtalvinImage") {
+            out += ", \"accessible\": " + accessible(child);
+        }
         out += ", \"default\": " +
                std::string(classOf(child) == L"Button" && (childStyle & 0x0F) == BS_DEFPUSHBUTTON
                                ? "true"
@@ -257,6 +292,42 @@ int version(const wchar_t* program) {
     return 0;
 }
 
+int descriptionChanges = 0;
+
+void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (classOf(window) == L"OrtalvinImage" && object == OBJID_CLIENT && child == CHILDID_SELF) {
+        ++descriptionChanges;
+    }
+}
+
+int described(DWORD milliseconds) {
+    const HWND form = findTopLevel(L"TForm1");
+    if (form == nullptr) {
+        return 1;
+    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(form, &process);
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                        onWinEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr) {
+        return 1;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+    UnhookWinEvent(hook);
+    std::printf("%d\n", descriptionChanges);
+    return 0;
+}
+
 int pressOk() {
     const HWND box = findTopLevel(L"#32770");
     if (box == nullptr) {
@@ -271,6 +342,7 @@ int pressOk() {
 
 int wmain(int argc, wchar_t* argv[]) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"state") {
         return state();
@@ -278,9 +350,13 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"ok") {
         return pressOk();
     }
+    if (command == L"described" && argc > 2) {
+        return described(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    }
     if (command == L"version" && argc > 2) {
         return version(argv[2]);
     }
-    std::fputs("usage: window_probe state | ok | version PROGRAM\n", stderr);
+    std::fputs("usage: window_probe state | ok | described MILLISECONDS | version PROGRAM\n",
+               stderr);
     return 2;
 }

@@ -6,7 +6,8 @@ Drives the real program with xdotool and reads its windows with the probe
 equal ortalvin-render's picture for models and spin values and for corpus
 figures of several pixel formats; the radio items, the button, the spin
 buttons and keys, Enter, Tab, a refused digit and the held-button repeat;
-the error box for a bad afb7.bmp; and the window wholly on a 1024 x 768 screen
+the error box for a bad afb7.bmp; the image area's name and description as
+a screen reader reads them; and the window wholly on a 1024 x 768 screen
 at the screen's pixel density (--dpi, through Wine's LogPixels).
 
 Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe
@@ -284,6 +285,45 @@ class Checks:
             self.still_shows(program, self.expected("single", 30, CORPUS / "rgb24.bmp"),
                              "the figure kept after a failed load")
 
+    def screen_reader(self):
+        """The image area is named Grafiek and described in Dutch: model, expiry time and
+        figure, as of the last redraw; each redraw tells screen readers of the change once."""
+        folder = self.folder("described")
+        with self.start(folder) as program:
+            state = program.state()
+
+            def hears(description, what):
+                last = [None]
+
+                def matches():
+                    last[0] = program.control(program.session.state(), IMAGE)["accessible"]
+                    return last[0] == {"name": "Grafiek", "description": description}
+                try:
+                    wait_until(matches, what, deadline=15)
+                except Failure:
+                    raise Failure(f"{what}: {last[0]}") from None
+            hears("Enkelvoudig, vervaltijd 30 %, op een witte pagina", "the first redraw")
+            program.click(state, FIRST_ITEM + 4)
+            hears("Kwart cirkel, vervaltijd 30 %, op een witte pagina", "a model picked")
+            shutil.copyfile(CORPUS / "rgb24.bmp", folder / "afb7.bmp")
+            program.click(state, EDIT)
+            program.key("Up")
+            wait_until(lambda: self.spin_text(program) == "35", "the spin at 35")
+            time.sleep(SETTLE)
+            hears("Kwart cirkel, vervaltijd 30 %, op een witte pagina", "no redraw from the spin")
+            program.click(state, BUTTON)
+            hears("Kwart cirkel, vervaltijd 35 %, op de figuur afb7.bmp", "the figure")
+            (folder / "afb7.bmp").unlink()
+            listener = self.session.wine(self.args.probe, "described", "3000",
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if listener.stdout.readline().strip() != b"ready":
+                raise Failure("the probe could not listen for description changes")
+            program.click(state, FIRST_ITEM + 2)
+            hears("Uniform, vervaltijd 35 %, op een witte pagina", "the figure gone")
+            changes = listener.communicate(timeout=30)[0].decode().strip()
+            if changes != "1":
+                raise Failure(f"{changes} description changes told for one redraw, wanted 1")
+
     def placement(self):
         """Wholly in the work area, the layout and white page scaled alike, a
         figure still one screen pixel per file pixel."""
@@ -325,7 +365,7 @@ def main():
     parser.add_argument("--render", required=True)
     parser.add_argument("--prefix", required=True, type=pathlib.Path)
     parser.add_argument("--dpi", type=int, default=96)
-    parser.add_argument("--only", choices=("pixels", "placement", "controls"))
+    parser.add_argument("--only", choices=("pixels", "placement", "controls", "screen-reader"))
     args = parser.parse_args()
     # The program starts in folders of the test's own.
     args.exe, args.probe = args.exe.resolve(), args.probe.resolve()
@@ -333,8 +373,9 @@ def main():
             WineSession(args.prefix, args.probe, args.dpi) as session:
         checks = Checks(args, session, pathlib.Path(scratch))
         names = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
-                 "controls": ["controls", "error_box"]}.get(
-            args.only, ["placement", "pixel_table", "figures", "controls", "error_box"])
+                 "controls": ["controls", "error_box"], "screen-reader": ["screen_reader"]}.get(
+            args.only, ["placement", "pixel_table", "figures", "controls", "error_box",
+                        "screen_reader"])
         failed = 0
         for name in names:
             start = time.monotonic()
