@@ -1,10 +1,11 @@
 #include "window/TForm1.h"
 
 #include "cycle/ErrorText.h"
+#include "cycle/ImageDescription.h"
 #include "cycle/Redraw.h"
+#include "cycle/WindowLayout.h"
 #include "window/BusyCursor.h"
 #include "window/ErrorBox.h"
-#include "window/ImageDescription.h"
 #include "window/ScreenReaderRoles.h"
 #include "window/TButton.h"
 #include "window/TImage.h"
@@ -21,18 +22,20 @@
 
 namespace {
 
-// The stored layout, in pixels at 96 pixels per inch.
-constexpr QPoint form1Position{237, 212};
-constexpr QRect button1Geometry{416, 8, 89, 25};
-constexpr QRect spinEdit1Geometry{416, 56, 41, 22};
-constexpr QRect label1Geometry{416, 40, 72, 13};
-constexpr QRect radioGroup1Geometry{408, 88, 97, 97};
-constexpr int fontPixelHeight = 11;
+namespace layout = ortalvin::layout;
+
+QRect geometryOf(layout::Box box) {
+    return {box.left, box.top, box.width, box.height};
+}
+
+QString textOf(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QFont form1Font() {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(textOf(layout::fontFamily));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(fontPixelHeight);
+    font.setPixelSize(layout::fontPixelHeight);
     // The layout's boxes were sized for MS Sans Serif; a wider face standing
     // in for it is condensed so that every text still fits its box.
     if (!QFontInfo(font).exactMatch()) {
@@ -52,14 +55,14 @@ QSize scaledPage(qreal ratio) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Ortalvin"));
+    setWindowTitle(textOf(layout::caption));
     // The size is fixed: window managers read it from the equal minimum and
     // maximum sizes, and are offered no maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(form1Font());
-    move(form1Position);
+    move(layout::form1Left, layout::form1Top);
     createControls();
     nameForScreenReaders();
     connectHandlers();
@@ -78,37 +81,37 @@ void TForm1::createControls() {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
 
-    Button1 = new TButton(QStringLiteral("Teken Opnieuw"), this);
+    Button1 = new TButton(textOf(layout::button1Caption), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(button1Geometry);
+    Button1->setGeometry(geometryOf(layout::button1));
 
     SpinEdit1 = new TSpinEdit(this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setGeometry(spinEdit1Geometry);
-    SpinEdit1->setRange(5, 100);
-    SpinEdit1->setSingleStep(5);
-    SpinEdit1->setValue(30);
+    SpinEdit1->setGeometry(geometryOf(layout::spinEdit1));
+    SpinEdit1->setRange(layout::spinEdit1Rules.minimum, layout::spinEdit1Rules.maximum);
+    SpinEdit1->setSingleStep(layout::spinEdit1Rules.increment);
+    SpinEdit1->setValue(layout::spinEdit1Rules.initial);
 
-    Label1 = new QLabel(QStringLiteral("VervalTijd in % "), this);
+    Label1 = new QLabel(textOf(layout::label1Caption), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(label1Geometry);
+    Label1->setGeometry(geometryOf(layout::label1));
     // Like the platform's label, it hides whatever lies under it.
     Label1->setAutoFillBackground(true);
 
-    RadioGroup1 = new TRadioGroup(QStringLiteral(" Vervaltijden "),
-                                  {QStringLiteral("Calibreren"), QStringLiteral("Enkelvoudig"),
-                                   QStringLiteral("Uniform "), QStringLiteral("Lineair "),
-                                   QStringLiteral("Kwart cirkel")},
-                                  this);
+    QStringList items;
+    for (const std::string_view item : layout::radioGroup1Items) {
+        items.append(textOf(item));
+    }
+    RadioGroup1 = new TRadioGroup(textOf(layout::radioGroup1Caption), items, this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setGeometry(radioGroup1Geometry);
-    RadioGroup1->setItemIndex(static_cast<int>(ortalvin::ExpiryModel::Single));
+    RadioGroup1->setGeometry(geometryOf(layout::radioGroup1));
+    RadioGroup1->setItemIndex(static_cast<int>(layout::initialModel));
 }
 
 // Names as a screen reader reads them, without the layout's stray spaces.
 void TForm1::nameForScreenReaders() {
     giveScreenReaderRoles();
-    Image1->setAccessibleName(QStringLiteral("Grafiek"));
+    Image1->setAccessibleName(textOf(layout::imageName));
     Button1->setAccessibleName(Button1->text());
     Label1->setAccessibleName(Label1->text().trimmed());
     SpinEdit1->setAccessibleName(Label1->text().trimmed());
@@ -167,10 +170,9 @@ void TForm1::redrawImage() {
 }
 
 void TForm1::describeImage(int spinValue, int itemIndex, bool onFigure) {
-    const QString model = RadioGroup1->item(itemIndex)->text().trimmed();
-    Image1->setAccessibleDescription(imageDescription(
-        model, spinValue,
-        onFigure ? QString::fromStdString(ortalvin::defaultFigure.string()) : QString()));
+    Image1->setAccessibleDescription(textOf(
+        ortalvin::imageDescription(ortalvin::expiryModelAt(itemIndex), spinValue,
+                                   onFigure ? ortalvin::defaultFigure.string() : std::string())));
 }
 
 // After a move to a screen of another pixel density, the white page is made

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cycle/WindowLayout.h"
+
 #include <QSpinBox>
 
 // A spin edit whose text cannot be edited: typing, deleting, pasting and
@@ -10,8 +12,8 @@ class TSpinEdit : public QSpinBox {
     Q_OBJECT
 
   public:
-    static constexpr int repeatDelay = 400;
-    static constexpr int repeatInterval = 100;
+    static constexpr int repeatDelay = ortalvin::layout::spinEdit1Rules.repeatDelay;
+    static constexpr int repeatInterval = ortalvin::layout::spinEdit1Rules.repeatInterval;
 
     explicit TSpinEdit(QWidget* parent = nullptr);
 

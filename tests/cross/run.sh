@@ -7,6 +7,9 @@
 #                                unit tests, tested under Wine
 #   tests/cross/run.sh compare   the arm64 ortalvin-render against the native one,
 #                                picture for picture
+#   tests/cross/run.sh windows   the window on the Win32 API, 64- and 32-bit: built,
+#                                tested end to end under Wine in Xvfb, packaged as
+#                                zip and MSI twice and compared, the MSI installed
 # Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,6 +18,11 @@ nativePackages=(cmake ninja-build g++ qt6-base-dev libgl-dev libpng-dev python3)
 arm64Packages=(g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64)
 # GoogleTest is built from Debian's sources (package googletest) with the tests.
 mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
+# The native ortalvin-render draws the pictures the window must show; wine32
+# runs the 32-bit build.
+windowsPackages=("${nativePackages[@]}" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+                 wine64 wine32:i386 xvfb xdotool x11-apps imagemagick msitools wixl zip
+                 faketime)
 
 source scripts/packages.sh
 
@@ -23,6 +31,12 @@ installArm64() {
   dpkg --print-foreign-architectures | grep -qx arm64 ||
     "${asRoot[@]}" dpkg --add-architecture arm64
   installMissing "${nativePackages[@]}" "${arm64Packages[@]}"
+}
+
+installWindows() {
+  dpkg --print-foreign-architectures | grep -qx i386 ||
+    "${asRoot[@]}" dpkg --add-architecture i386
+  installMissing "${windowsPackages[@]}"
 }
 
 configure() {
@@ -46,6 +60,40 @@ compareRender() {
     --candidate build/arm64/render/ortalvin-render --emulator qemu-aarch64
 }
 
+# The end-to-end tests of one build under Wine, in a prefix of its own that
+# later runs reuse; the first start of a prefix is slow.
+windowsEndToEnd() {
+  local preset=$1
+  shift
+  python3 tests/win32/window_wine_e2e.py --exe "build/$preset/win32/ortalvin.exe" \
+    --probe "build/$preset/tests/win32/window_probe.exe" \
+    --render build/release/render/ortalvin-render --prefix "build/$preset/wine-e2e" "$@"
+}
+
+windows() {
+  step "configure release" configure release
+  step "build native ortalvin-render" cmake --build --preset release --target ortalvin-render
+  for preset in mingw-window mingw-window-i686; do
+    step "configure $preset" configure "$preset"
+    step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe
+  done
+  step "64-bit window under Wine at 96 dpi" windowsEndToEnd mingw-window
+  for dpi in 144 192; do
+    step "64-bit window at $dpi dpi" windowsEndToEnd mingw-window --dpi "$dpi" --only placement
+  done
+  # Wine runs 32-bit programs through its 32-bit loader, which needs a
+  # kernel that runs 32-bit x86 programs (IA32 emulation); some VMs lack it.
+  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    step "32-bit window: the pixel table" windowsEndToEnd mingw-window-i686 --only pixels
+  else
+    echo "== SKIPPED the 32-bit window's pixel table: this kernel runs no 32-bit x86 programs"
+  fi
+  step "zip and MSI, twice, byte for byte" win32/package/check_reproducible.sh
+  step "the MSI installed and removed under Wine" python3 tests/win32/msi_wine_test.py \
+    --msi build/packages/mingw-window/ortalvin-*-windows-x64.msi \
+    --probe build/mingw-window/tests/win32/window_probe.exe --prefix build/mingw-window/wine-msi
+}
+
 start=$SECONDS
 case "${1:-}" in
   arm64)
@@ -60,8 +108,12 @@ case "${1:-}" in
     step "install" installArm64
     compareRender
     ;;
+  windows)
+    step "install" installWindows
+    windows
+    ;;
   *)
-    echo "usage: tests/cross/run.sh arm64 | mingw | compare" >&2
+    echo "usage: tests/cross/run.sh arm64 | mingw | compare | windows" >&2
     exit 2
     ;;
 esac

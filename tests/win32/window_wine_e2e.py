@@ -1,0 +1,349 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Windows program, ortalvin.exe, under Wine inside Xvfb.
+
+Drives the real program with xdotool and reads its windows with the probe
+(window_probe.exe, run under the same Wine server): the image area's pixels
+equal ortalvin-render's picture for models and spin values and for corpus
+figures of several pixel formats; the radio items, the button, the spin
+buttons and keys, Enter, Tab, a refused digit and the held-button repeat;
+the error box for a bad afb7.bmp; and the window wholly on a 1024 x 768 screen
+at the screen's pixel density (--dpi, through Wine's LogPixels).
+
+Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe
+           --render ortalvin-render --prefix WINEPREFIX [--dpi 96] [--only pixels]
+"""
+
+import argparse
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from wine_session import Failure, Program, WineSession, read_rgb_png, wait_until
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+CORPUS = ROOT / "tests" / "data" / "bmpsuite" / "g"
+PROJECT_VERSION = re.search(r"project\(Ortalvin VERSION ([0-9.]+)",
+                            (ROOT / "CMakeLists.txt").read_text()).group(1)
+MODELS = ("calibrate", "single", "uniform", "linear", "quarter-circle")
+FIRST_ITEM, BUTTON, EDIT, UP_DOWN, GROUP, IMAGE = 105, 101, 102, 103, 110, 111
+CONTROLS = (101, 102, 103, 104, 105, 106, 107, 108, 109, 110)
+PAGE = (385, 321)
+SETTLE = 1.0  # seconds a picture must stay as it was when no redraw is due
+
+
+def write_bmp(path, width, height, pixel):
+    """A 24-bit bottom-up BMP whose pixel (x, y) is pixel(x, y) = (r, g, b)."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = bytearray()
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        rows += row + bytes(stride - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    path.write_bytes(header + info + rows)
+
+
+class Checks:
+    def __init__(self, args, session, scratch):
+        self.args = args
+        self.session = session
+        self.scratch = scratch
+        self.rendered = {}
+
+    def expected(self, model, percent, figure=None, size=None):
+        key = (model, percent, figure, size)
+        if key not in self.rendered:
+            out = self.scratch / f"expected-{len(self.rendered)}.png"
+            command = [self.args.render, "-m", model, "-p", str(percent)]
+            if figure is not None:
+                command += ["-b", str(figure)]
+            if size is not None:
+                command += ["--size", f"{size[0]}x{size[1]}"]
+            subprocess.run(command + [str(out)], check=True)
+            width, height, channels, pixels = read_rgb_png(out.read_bytes())
+            self.rendered[key] = (width, height, channels, pixels)
+        return self.rendered[key]
+
+    def mismatch(self, program, expected):
+        """None when the image area shows the picture, else what differs."""
+        width, height, channels, pixels = expected
+        state = program.session.state()
+        client_width, client_height = state["client"][2], state["client"][3]
+        boxes = [program.control(state, c)["box"] for c in CONTROLS]
+        wanted = (max([width] + [l + w for l, _, w, _ in boxes]),
+                  max([height] + [t + h for _, t, _, h in boxes]))
+        if (client_width, client_height) != wanted:
+            return f"client area {client_width} x {client_height}, wanted {wanted}"
+        image = program.control(state, IMAGE)["box"]
+        if image != [0, 0, width, height]:
+            return f"image area {image}, wanted {width} x {height}"
+        shot = program.client_pixels(state)
+        covered = [program.control(state, c)["box"] for c in CONTROLS]
+        differing = 0
+        first = None
+        for y in range(height):
+            for x in range(width):
+                if any(l <= x < l + w and t <= y < t + h for l, t, w, h in covered):
+                    continue
+                at = (y * width + x) * channels
+                seen = shot[(y * client_width + x) * 3:(y * client_width + x) * 3 + 3]
+                if seen != pixels[at:at + 3]:
+                    differing += 1
+                    first = first or (x, y, tuple(seen), tuple(pixels[at:at + 3]))
+        return f"{differing} pixels differ, first {first}" if differing else None
+
+    def shows(self, program, expected, what):
+        last = [None]
+
+        def matches():
+            last[0] = self.mismatch(program, expected)
+            return last[0] is None
+        try:
+            wait_until(matches, what, deadline=15)
+        except Failure:
+            raise Failure(f"{what}: {last[0]}") from None
+
+    def still_shows(self, program, expected, what):
+        time.sleep(SETTLE)
+        problem = self.mismatch(program, expected)
+        if problem:
+            raise Failure(f"{what}: {problem}")
+
+    def folder(self, name, figure=None):
+        folder = self.scratch / name
+        folder.mkdir()
+        if figure is not None:
+            shutil.copyfile(figure, folder / "afb7.bmp")
+        return folder
+
+    def start(self, folder):
+        return Program(self.session, self.args.exe, folder)
+
+    def spin_text(self, program):
+        return program.control(program.session.state(), EDIT)["text"]
+
+    # ---- the checks ------------------------------------------------------
+
+    def pixel_table(self):
+        """Models x spin values on the white page, set by item clicks and the spin keys."""
+        with self.start(self.folder("table")) as program:
+            state = program.state()
+            self.shows(program, self.expected("single", 30), "the first redraw")
+            value, selected = 30, 1
+            for percent in (5, 30, 100, 55):
+                program.click(state, EDIT)
+                steps = (percent - value) // 5
+                if steps:
+                    program.key(*(["Up"] * steps if steps > 0 else ["Down"] * -steps))
+                wait_until(lambda: self.spin_text(program) == str(percent), f"the spin at {percent}")
+                value = percent
+                for index, model in enumerate(MODELS):
+                    if index == selected:
+                        program.click(state, BUTTON)
+                    else:
+                        program.click(state, FIRST_ITEM + index)
+                    selected = index
+                    self.shows(program, self.expected(model, percent), f"{model} at {percent} %")
+
+    def figures(self):
+        """Corpus figures of several pixel formats, one wider than the controls' left edge
+        and one taller than the page, read from a folder with a non-ASCII name."""
+        wide = self.scratch / "wide.bmp"
+        write_bmp(wide, 610, 240, lambda x, y: (x % 256, y % 256, (x * y) % 256))
+        tall = self.scratch / "tall.bmp"
+        write_bmp(tall, 200, 470, lambda x, y: ((x + y) % 256, 255 - y % 256, 90))
+        figures = [CORPUS / name for name in ("pal1.bmp", "pal4.bmp", "pal8.bmp",
+                                              "rgb16-565.bmp", "rgb24.bmp", "rgb32.bmp")]
+        for number, figure in enumerate(figures + [wide, tall]):
+            folder = self.folder(f"Zoë-{number}", figure)
+            with self.start(folder) as program:
+                state = program.state()
+                self.shows(program, self.expected("single", 30, figure), figure.name)
+                program.click(state, FIRST_ITEM + 2)
+                self.shows(program, self.expected("uniform", 30, figure), figure.name + " uniform")
+                if figure == wide:
+                    self.repick_and_page(program, state, figure)
+
+    def repick_and_page(self, program, state, figure):
+        """Picking the selected item again draws nothing; the button draws the
+        white page at the last figure's size once the figure has gone."""
+        (pathlib.Path(self.scratch) / "Zoë-6" / "afb7.bmp").unlink()
+        program.click(state, FIRST_ITEM + 2)
+        self.still_shows(program, self.expected("uniform", 30, figure), "a re-pick")
+        program.click(state, BUTTON)
+        width, height = self.expected("uniform", 30, figure)[:2]
+        self.shows(program, self.expected("uniform", 30, size=(width, height)),
+                   "the white page at the figure's size")
+
+    def controls(self):
+        """Spin buttons, held repeat, keys, a refused digit, Enter, Tab and arrow wrap."""
+        with self.start(self.folder("controls")) as program:
+            state = program.state()
+            self.shows(program, self.expected("single", 30), "the first redraw")
+            program.click(state, UP_DOWN, (0.5, 0.25))
+            program.click(state, UP_DOWN, (0.5, 0.25))
+            wait_until(lambda: self.spin_text(program) == "40", "40 after two clicks up")
+            self.still_shows(program, self.expected("single", 30), "no redraw from the spin")
+            program.click(state, BUTTON)
+            self.shows(program, self.expected("single", 40), "the button at 40 %")
+            program.click(state, UP_DOWN, (0.5, 0.75))
+            wait_until(lambda: self.spin_text(program) == "35", "35 after a click down")
+
+            program.click(state, EDIT)
+            program.key("Up", "7", "BackSpace", "ctrl+x", "Delete")
+            wait_until(lambda: self.spin_text(program) == "40", "40 after the key Up")
+            time.sleep(SETTLE)
+            if self.spin_text(program) != "40":
+                raise Failure("typing changed the spin edit: " + self.spin_text(program))
+            program.key("Return")
+            self.shows(program, self.expected("single", 40), "Enter at 40 %")
+
+            program.click(state, EDIT)
+            program.key("Tab")
+            wait_until(lambda: program.session.state()["focus"] == FIRST_ITEM + 1, "Tab to items")
+            program.key("Down")
+            self.shows(program, self.expected("uniform", 40), "Down to Uniform")
+            program.key("Up", "Up")
+            self.shows(program, self.expected("calibrate", 40), "Up to Calibreren")
+            program.key("Up")
+            self.shows(program, self.expected("quarter-circle", 40), "Up wraps to Kwart cirkel")
+            program.key("Down")
+            self.shows(program, self.expected("calibrate", 40), "Down wraps to Calibreren")
+            order = []
+            for _ in range(3):
+                program.key("Tab")
+                time.sleep(0.3)
+                order.append(program.session.state()["focus"])
+            if order != [BUTTON, EDIT, FIRST_ITEM]:
+                raise Failure(f"tab order {order}")
+
+            self.held_repeat(program, state)
+
+    def held_repeat(self, program, state):
+        """A short press steps once; a held button repeats after 400 ms, then every 100 ms."""
+        def hold(seconds, where):
+            left, top, width, height = program.control(state, UP_DOWN)["box"]
+            x = state["origin"][0] + left + width // 2
+            y = state["origin"][1] + top + int(height * where)
+            before = int(self.spin_text(program))
+            program.session.xdotool("mousemove", x, y, "mousedown", 1, "sleep", seconds,
+                                    "mouseup", 1)
+            time.sleep(0.3)
+            return abs(int(self.spin_text(program)) - before) // 5
+        down_to_floor = hold(0.15, 0.75)
+        if down_to_floor != 1:
+            raise Failure(f"a short press stepped {down_to_floor} times")
+        program.click(state, UP_DOWN, (0.5, 0.75))
+        for _ in range(5):
+            program.click(state, UP_DOWN, (0.5, 0.75))
+        wait_until(lambda: self.spin_text(program) == "5", "the spin at 5")
+        steps = hold(1.2, 0.25)
+        # One at the press, one at 400 ms, then one each 100 ms: 10 in 1.2 s
+        # at most, fewer when a loaded machine delays the timer, and many
+        # more at the platform's own rate of one step each 50 ms.
+        if not 4 <= steps <= 10:
+            raise Failure(f"a held button stepped {steps} times in 1.2 s")
+
+    def error_box(self):
+        """A bad afb7.bmp: the error box, and the window usable after OK."""
+        folder = self.folder("bad")
+        (folder / "afb7.bmp").write_bytes(b"not a bitmap at all")
+        with self.start(folder) as program:
+            box = wait_until(lambda: program.session.state().get("messageBox"), "the error box")
+            # The program file's name up to its first full stop, the letters
+            # after the first in lower case: ortalvin.exe gives "ortalvin".
+            wanted = {"title": "ortalvin", "text": "Bitmap image is not valid.", "icon": "stop",
+                      "buttons": ["OK"], "owned": True}
+            if box != wanted:
+                raise Failure(f"error box {box}, wanted {wanted}")
+            program.session.press_ok()
+            state = program.state()
+            if state["messageBox"] is not None or not state["enabled"]:
+                raise Failure("the window is not usable after OK")
+            shutil.copyfile(CORPUS / "rgb24.bmp", folder / "afb7.bmp")
+            program.click(state, BUTTON)
+            self.shows(program, self.expected("single", 30, CORPUS / "rgb24.bmp"),
+                       "the figure after the error")
+            (folder / "afb7.bmp").write_bytes(b"BM")
+            program.click(state, FIRST_ITEM + 3)
+            box = wait_until(lambda: program.session.state().get("messageBox"),
+                             "the second error box")
+            if box["text"] != "Stream read error." or box["icon"] != "stop":
+                raise Failure(f"second error box {box}")
+            program.session.press_ok()
+            self.still_shows(program, self.expected("single", 30, CORPUS / "rgb24.bmp"),
+                             "the figure kept after a failed load")
+
+    def placement(self):
+        """Wholly in the work area, the layout and white page scaled alike, a
+        figure still one screen pixel per file pixel."""
+        with self.start(self.folder("placed")) as program:
+            state = program.state()
+            left, top, width, height = state["window"]
+            work = state["work"]
+            if state["dpi"] != self.args.dpi:
+                raise Failure(f"the window runs at {state['dpi']} dpi")
+            if left < work[0] or top < work[1] or left + width > work[0] + work[2] or \
+                    top + height > work[1] + work[3]:
+                raise Failure(f"window {state['window']} outside the work area {work}")
+            if state["sizable"] or state["maximizable"]:
+                raise Failure("the window can be resized or maximized")
+            if state["caption"] != "Ortalvin":
+                raise Failure(f"caption {state['caption']!r}")
+            # Screen readers name a window of their own class by its text.
+            if program.control(state, IMAGE)["text"] != "Grafiek":
+                raise Failure("the image area is not named Grafiek")
+            version = self.session.wine(self.args.probe, "version", self.args.exe,
+                                        stdout=subprocess.PIPE).communicate()[0].decode().split()
+            if version != [PROJECT_VERSION, PROJECT_VERSION, "icon"]:
+                raise Failure(f"version and icon resources {version}, wanted {PROJECT_VERSION}")
+            page = program.control(state, IMAGE)["box"][2:]
+            ratio = page[0] / PAGE[0]
+            if self.args.dpi == 96 and page != list(PAGE):
+                raise Failure(f"white page {page} at 96 dpi")
+            self.shows(program, self.expected("single", 30, size=tuple(page)), "the scaled page")
+            button = program.control(state, BUTTON)["box"]
+            for got, at96 in zip(button, (416, 8, 89, 25)):
+                if abs(got - at96 * ratio) > 1.5:
+                    raise Failure(f"Button1 {button} at ratio {ratio}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--exe", required=True, type=pathlib.Path)
+    parser.add_argument("--probe", required=True, type=pathlib.Path)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--prefix", required=True, type=pathlib.Path)
+    parser.add_argument("--dpi", type=int, default=96)
+    parser.add_argument("--only", choices=("pixels", "placement", "controls"))
+    args = parser.parse_args()
+    # The program starts in folders of the test's own.
+    args.exe, args.probe = args.exe.resolve(), args.probe.resolve()
+    with tempfile.TemporaryDirectory(prefix="ortalvin-wine-") as scratch, \
+            WineSession(args.prefix, args.probe, args.dpi) as session:
+        checks = Checks(args, session, pathlib.Path(scratch))
+        names = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
+                 "controls": ["controls", "error_box"]}.get(
+            args.only, ["placement", "pixel_table", "figures", "controls", "error_box"])
+        failed = 0
+        for name in names:
+            start = time.monotonic()
+            try:
+                getattr(checks, name)()
+                print(f"ok   {name} ({time.monotonic() - start:.1f} s)", flush=True)
+            except Failure as failure:
+                failed += 1
+                print(f"FAIL {name}: {failure}", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

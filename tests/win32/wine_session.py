@@ -1,0 +1,179 @@
+"""The Windows program under Wine inside Xvfb, for the end-to-end tests: a
+private X display, a Wine prefix made once and kept, the program started in a
+folder of the test's, the probe's view of its windows, screenshots of the
+client area, and clicks and keys through xdotool."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
+from png_rgb import read_rgb_png  # noqa: E402,F401  (re-exported for the tests)
+
+DEADLINE = 30.0
+POLL = 0.1
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_until(condition, what, deadline=DEADLINE):
+    end = time.monotonic() + deadline
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(POLL)
+
+
+def wine_loader(exe):
+    """wine64 for 64-bit programs; Debian's wine (with wine32) for 32-bit ones."""
+    machine = exe.read_bytes()
+    offset = int.from_bytes(machine[0x3C:0x40], "little")
+    is64 = int.from_bytes(machine[offset + 4:offset + 6], "little") == 0x8664
+    for name in (["/usr/lib/wine/wine64", "wine64"] if is64 else ["/usr/lib/wine/wine", "wine"]):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise Failure("no Wine loader for " + exe.name)
+
+
+class WineSession:
+    """One Xvfb display and one Wine prefix (made on first use, then reused)."""
+
+    def __init__(self, prefix, probe, dpi=96, screen="1024x768x24"):
+        self.prefix = pathlib.Path(prefix).resolve()
+        self.probe = pathlib.Path(probe)
+        self.dpi = dpi
+        self.screen = screen
+        self.xvfb = None
+        self.env = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as displays:
+            display = displays.readline().strip()
+        if not display:
+            raise Failure("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=str(self.prefix),
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self._prepare_prefix()
+        return self
+
+    def __exit__(self, *exc):
+        self.wineserver("-k")
+        self.wineserver("-w")
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+    def wine_command(self, program, *args, loader=None):
+        # Debian's Wine lacks the preloader that keeps its fixed addresses
+        # free; without address randomisation it always finds them.
+        return ["setarch", os.uname().machine, "-R", loader or wine_loader(self.probe),
+                str(program), *args]
+
+    def wine(self, exe, *args, cwd=None, **popen):
+        command = self.wine_command(exe, *args, loader=wine_loader(pathlib.Path(exe)))
+        return subprocess.Popen(command, cwd=cwd, env=self.env, **popen)
+
+    def wineserver(self, *args):
+        server = shutil.which("/usr/lib/wine/wineserver") or shutil.which("wineserver")
+        subprocess.run([server, *args], env=self.env, check=False)
+
+    def _prepare_prefix(self):
+        if not (self.prefix / "system.reg").exists():
+            self.prefix.parent.mkdir(parents=True, exist_ok=True)
+            subprocess.run(self.wine_command("wineboot", "--init"), env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            self.wineserver("-w")
+        # One server for the whole session: Wine's server quits when its last
+        # program ends, and a program that connects while it quits fails.
+        self.wineserver("-p")
+        # The screen's pixel density, read as the server starts: it is
+        # started again once the density is written.
+        for key in (r"HKCU\Control Panel\Desktop",
+                    r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+            subprocess.run(self.wine_command("reg", "add", key, "/v", "LogPixels", "/t",
+                                             "REG_DWORD", "/d", str(self.dpi), "/f"),
+                           env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           check=True)
+        self.wineserver("-k")
+        self.wineserver("-w")
+        self.wineserver("-p")
+
+    def state(self):
+        done = self.wine(self.probe, "state", stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        out, _ = done.communicate(timeout=DEADLINE)
+        return json.loads(out or b"{}")
+
+    def press_ok(self):
+        self.wine(self.probe, "ok").wait(timeout=DEADLINE)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
+
+    def screenshot(self, box):
+        """The pixels of a screen rectangle (left, top, width, height) as RGB bytes."""
+        left, top, width, height = box
+        ppm = subprocess.run(["import", "-window", "root", "-crop",
+                              f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
+                             env=self.env, stdout=subprocess.PIPE, check=True).stdout
+        if len(ppm) != width * height * 3:
+            raise Failure(f"screenshot of {len(ppm)} bytes for {width} x {height}")
+        return ppm
+
+
+class Program:
+    """The program under test, started in `folder`, with its window found."""
+
+    def __init__(self, session, exe, folder):
+        self.session = session
+        self.process = session.wine(exe, cwd=folder, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def state(self, shown=True):
+        def ready():
+            state = self.session.state()
+            return state if state.get("caption") and (not shown or state["visible"]) else None
+        return wait_until(ready, "the window")
+
+    def control(self, state, control_id):
+        return next(c for c in state["controls"] if c["id"] == control_id)
+
+    def click(self, state, control_id, where=(0.5, 0.5)):
+        """Clicks a control at a fraction of its box."""
+        left, top, width, height = self.control(state, control_id)["box"]
+        x = state["origin"][0] + left + int(width * where[0])
+        y = state["origin"][1] + top + int(height * where[1])
+        self.session.xdotool("mousemove", x, y, "click", 1)
+
+    def key(self, *keys):
+        self.session.xdotool("key", "--delay", 80, *keys)
+
+    def client_pixels(self, state):
+        width, height = state["client"][2], state["client"][3]
+        return self.session.screenshot((state["origin"][0], state["origin"][1], width, height))

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string_view>
+#include <windows.h>
+
+// The platform's error box: stop icon, one OK button, modal to `owner`; the
+// title is the program file's name, the text the message with its full stop.
+void showErrorBox(HWND owner, std::string_view message);

@@ -1,0 +1,270 @@
+#include "win32/Form1.h"
+
+#include "cycle/ErrorText.h"
+#include "cycle/Redraw.h"
+#include "win32/ControlTable.h"
+#include "win32/ErrorBox.h"
+#include "win32/ImageArea.h"
+#include "win32/Placement.h"
+#include "win32/SpinEdit.h"
+#include "win32/TextHeight.h"
+#include "win32/Wide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <commctrl.h>
+#include <exception>
+
+namespace {
+
+namespace layout = ortalvin::layout;
+
+constexpr wchar_t className[] = L"TForm1";
+// Not resizable and nothing to maximize.
+constexpr DWORD formStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr UINT_PTR groupSubclass = 3;
+
+// Like the platform's group, the group box hides whatever lies under it.
+LRESULT CALLBACK groupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
+    if (message == WM_ERASEBKGND) {
+        RECT client;
+        GetClientRect(group, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    return DefSubclassProc(group, message, wParam, lParam);
+}
+
+HWND createControl(HWND parent, const ControlSpec& spec) {
+    return CreateWindowExW(0, spec.className, wide(spec.text).c_str(), spec.style, 0, 0, 0, 0,
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                           reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
+                           nullptr);
+}
+
+} // namespace
+
+void TForm1::registerClass(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = className;
+    RegisterClassExW(&windowClass);
+    imageArea::registerClass(instance);
+}
+
+HWND TForm1::create(HINSTANCE instance) {
+    return CreateWindowExW(0, className, wide(layout::caption).c_str(), formStyle,
+                           layout::form1Left, layout::form1Top, 0, 0, nullptr, nullptr, instance,
+                           nullptr);
+}
+
+TForm1::~TForm1() {
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+}
+
+LRESULT CALLBACK TForm1::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TForm1(window)));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        delete form;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->handle(message, wParam, lParam);
+}
+
+LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        createControls();
+        starten();
+        return 0;
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        // The up-down control's own steps are refused: the spin edit takes
+        // its steps by the spin rules.
+        return reinterpret_cast<const NMHDR*>(lParam)->code == UDN_DELTAPOS ? TRUE : FALSE;
+    case DM_GETDEFID:
+        // Enter presses "Teken Opnieuw".
+        return MAKELRESULT(Button1Id, DC_HASDEFID);
+    case WM_DPICHANGED:
+        onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+void TForm1::createControls() {
+    dpi_ = GetDpiForWindow(window_);
+    ratio_ = textHeightRatio(dpi_);
+    const int pageWidth = scaled(ortalvin::ImageControl::defaultWidth);
+    const int pageHeight = scaled(ortalvin::ImageControl::defaultHeight);
+    imageControl_ = ortalvin::ImageControl(pageWidth, pageHeight);
+    for (const ControlSpec& spec : form1Controls()) {
+        const HWND control = createControl(window_, spec);
+        switch (spec.id) {
+        case Button1Id:
+            Button1_ = control;
+            break;
+        case SpinEdit1Id:
+            SpinEdit1_ = control;
+            break;
+        case UpDown1Id:
+            UpDown1_ = control;
+            break;
+        case Label1Id:
+            Label1_ = control;
+            break;
+        case RadioGroup1Id:
+            RadioGroup1_ = control;
+            SetWindowSubclass(control, groupProcedure, groupSubclass, 0);
+            break;
+        default:
+            items_.at(static_cast<std::size_t>(spec.id - FirstItemId)) = control;
+            break;
+        }
+    }
+    spinEdit::attach(SpinEdit1_, UpDown1_);
+    pickItem(itemIndex_);
+    // The image lies under every control, and the group box under its items.
+    Image1_ = imageArea::create(window_, imageControl_, Image1Id);
+    SetWindowPos(RadioGroup1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(Image1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    layOut();
+}
+
+int TForm1::scaled(std::int32_t length) const {
+    return static_cast<int>(std::lround(length * ratio_));
+}
+
+// Edges are scaled, not lengths, so that boxes that meet still meet.
+RECT TForm1::scaledBox(layout::Box box) const {
+    return {scaled(box.left), scaled(box.top), scaled(box.right()), scaled(box.bottom())};
+}
+
+void TForm1::layOut() {
+    const HFONT font = createLayoutFont(dpi_);
+    for (const ControlSpec& spec : form1Controls()) {
+        const HWND control = GetDlgItem(window_, spec.id);
+        const RECT box = scaledBox(spec.box);
+        SetWindowPos(control, nullptr, box.left, box.top, box.right - box.left,
+                     box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+    font_ = font;
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void TForm1::onCommand(int id, int code) {
+    if (id == Button1Id && code == BN_CLICKED) {
+        Button1Click();
+    } else if (id >= FirstItemId && id < RadioGroup1Id && code == BN_CLICKED) {
+        const int index = id - FirstItemId;
+        if (index != itemIndex_) {
+            pickItem(index);
+            RadioGroup1Click();
+        }
+    }
+}
+
+// Only the selected item is a tab stop, so the tab enters the group there.
+void TForm1::pickItem(int index) {
+    itemIndex_ = index;
+    for (std::size_t item = 0; item < items_.size(); ++item) {
+        const bool selected = static_cast<int>(item) == index;
+        SendMessageW(items_[item], BM_SETCHECK, selected ? BST_CHECKED : BST_UNCHECKED, 0);
+        const LONG_PTR style = GetWindowLongPtrW(items_[item], GWL_STYLE);
+        SetWindowLongPtrW(items_[item], GWL_STYLE,
+                          selected ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP});
+    }
+}
+
+void TForm1::starten() {
+    redrawAndShow();
+}
+
+void TForm1::Button1Click() {
+    redrawAndShow();
+}
+
+void TForm1::RadioGroup1Click() {
+    redrawAndShow();
+}
+
+// The boundary between the message loop and the redraw cycle: no exception
+// gets past it, and the window stays usable after an error.
+void TForm1::redrawAndShow() {
+    try {
+        redrawImage();
+    } catch (const std::exception& error) {
+        showErrorBox(window_, ortalvin::userMessage(error));
+    }
+}
+
+void TForm1::redrawImage() {
+    const std::int32_t spinValue = spinEdit::value(UpDown1_);
+    const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    try {
+        ortalvin::redraw(imageControl_, spinValue, ortalvin::expiryModelAt(itemIndex_));
+    } catch (...) {
+        // A failed plot still shows the surface as far as it was drawn.
+        SetCursor(previous);
+        fitToImage();
+        throw;
+    }
+    SetCursor(previous);
+    fitToImage();
+}
+
+// The client area is the bounding rectangle of the image and the controls
+// from the origin; the window, frame included, stays in its monitor's work
+// area.
+void TForm1::fitToImage() {
+    imageArea::show(Image1_, imageControl_);
+    const RECT controls =
+        scaledBox({0, 0, layout::minimumClientWidth, layout::minimumClientHeight});
+    RECT frame{0, 0, std::max<LONG>(imageControl_.width(), controls.right),
+               std::max<LONG>(imageControl_.height(), controls.bottom)};
+    AdjustWindowRectExForDpi(&frame, formStyle, FALSE, 0, dpi_);
+    RECT current;
+    GetWindowRect(window_, &current);
+    const POINT place = placedInWorkArea(window_, {current.left, current.top},
+                                         {frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(window_, nullptr, place.x, place.y, frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// On a screen of another pixel density the whole layout is scaled anew, the
+// white page included; a figure keeps one screen pixel per file pixel.
+void TForm1::onDpiChanged(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    ratio_ = textHeightRatio(dpi);
+    imageControl_.resizePage(scaled(ortalvin::ImageControl::defaultWidth),
+                             scaled(ortalvin::ImageControl::defaultHeight));
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    layOut();
+    fitToImage();
+}
