@@ -23,6 +23,9 @@ mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 windowsPackages=("${nativePackages[@]}" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
                  wine64 wine32:i386 xvfb xdotool x11-apps imagemagick msitools wixl zip
                  faketime)
+# libpng for MinGW is built from Debian's source package (apt-get source);
+# zlib for MinGW is Debian's.
+windowsPackages+=(libz-mingw-w64-dev dpkg-dev)
 
 source scripts/packages.sh
 
@@ -37,6 +40,32 @@ installWindows() {
   dpkg --print-foreign-architectures | grep -qx i386 ||
     "${asRoot[@]}" dpkg --add-architecture i386
   installMissing "${windowsPackages[@]}"
+}
+
+# libpng for MinGW, which Debian does not package: built once per target from
+# Debian's libpng1.6 source, static, into build/mingw-libpng/TARGET, where the
+# mingw-window presets look for it.
+debSources=/etc/apt/sources.list.d/ortalvin-deb-src.sources
+buildMingwPng() {
+  local target=$1 root=$PWD/build/mingw-libpng
+  [ -f "$root/$target/lib/libpng.a" ] && return
+  if [ ! -f "$debSources" ]; then
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
+      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+      "${asRoot[@]}" tee "$debSources" >/dev/null
+    "${asRoot[@]}" apt-get update
+  fi
+  if [ ! -f "$root/source/CMakeLists.txt" ]; then
+    rm -rf "$root/download" "$root/source"
+    mkdir -p "$root/download"
+    (cd "$root/download" && apt-get source libpng1.6)
+    mv "$root"/download/libpng1.6-*/ "$root/source"
+  fi
+  cmake -S "$root/source" -B "$root/build-$target" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$target.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$root/$target" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
+    -DZLIB_LIBRARY="/usr/$target/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$target/include" >/dev/null
+  cmake --build "$root/build-$target" --target install >/dev/null
 }
 
 configure() {
