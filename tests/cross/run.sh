@@ -99,13 +99,26 @@ windowsEndToEnd() {
     --render build/release/render/ortalvin-render --prefix "build/$preset/wine-e2e" "$@"
 }
 
+# The Windows tool draws what the native one draws, and takes names,
+# standard output and refusals as it does, names with backslashes included.
+compareRenderUnderWine() {
+  local preset=$1
+  python3 tests/cross/compare_render.py --reference build/release/render/ortalvin-render \
+    --candidate "build/$preset/render/ortalvin-render.exe" --backslashes \
+    --emulator "$PWD/cmake/toolchains/wine-run.sh $PWD/build/$preset/wine-render"
+}
+
 windows() {
   step "configure release" configure release
   step "build native ortalvin-render" cmake --build --preset release --target ortalvin-render
+  step "libpng for 64-bit MinGW" buildMingwPng x86_64-w64-mingw32
+  step "libpng for 32-bit MinGW" buildMingwPng i686-w64-mingw32
   for preset in mingw-window mingw-window-i686; do
     step "configure $preset" configure "$preset"
-    step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe
+    step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe \
+      ortalvin-render
   done
+  step "64-bit ortalvin-render.exe against the native one" compareRenderUnderWine mingw-window
   step "64-bit window under Wine at 96 dpi" windowsEndToEnd mingw-window
   for dpi in 144 192; do
     step "64-bit window at $dpi dpi" windowsEndToEnd mingw-window --dpi "$dpi" --only placement
@@ -114,8 +127,11 @@ windows() {
   # kernel that runs 32-bit x86 programs (IA32 emulation); some VMs lack it.
   if /usr/lib/wine/wine --version >/dev/null 2>&1; then
     step "32-bit window: the pixel table" windowsEndToEnd mingw-window-i686 --only pixels
+    step "32-bit ortalvin-render.exe against the native one" \
+      compareRenderUnderWine mingw-window-i686
   else
-    echo "== SKIPPED the 32-bit window's pixel table: this kernel runs no 32-bit x86 programs"
+    echo "== SKIPPED the 32-bit window's pixel table and ortalvin-render.exe:" \
+      "this kernel runs no 32-bit x86 programs"
   fi
   step "zip and MSI, twice, byte for byte" win32/package/check_reproducible.sh
   step "the MSI installed and removed under Wine" python3 tests/win32/msi_wine_test.py \
