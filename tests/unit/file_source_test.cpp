@@ -8,7 +8,7 @@ namespace {
 
 // The companion tool keeps its output from the figure by the figure's
 // identity, so two files must never share one, on any system.
-TEST(FileSourceIdentity, IsOneFilesWhateverItsNameAndNoOtherFiles) {
+TEST(FileSourceIdentity, SameForOneFileUnderAnyNameOtherForAnotherFile) {
     const test::TemporaryDirectory folder;
     // A folder name outside ASCII, as a Windows user's own folder may have.
     std::filesystem::create_directory(std::filesystem::path(u8"Zoë"));
