@@ -3,6 +3,7 @@
 #include "cycle/ErrorText.h"
 #include "cycle/Redraw.h"
 #include "render/OutputFile.h"
+#include "render/PathText.h"
 #include "render/RenderOptions.h"
 #include "render/WriteSurface.h"
 #include "surface/BmpReader.h"
@@ -53,7 +54,7 @@ int render(const RenderOptions& options) {
         figure = openFigure(options);
     } catch (const NoSuchFile&) {
         // The window treats a missing figure as none; a named one must be there.
-        std::cerr << programName << ": " << options.background->string() << ": no such file\n";
+        std::cerr << programName << ": " << utf8Text(*options.background) << ": no such file\n";
         return exitFailed;
     }
     const std::optional<FileIdentity> figureIdentity =

@@ -1,6 +1,7 @@
 #include "render/RenderOptions.h"
 
 #include "cycle/Redraw.h"
+#include "render/PathText.h"
 #include "surface/BmpReader.h"
 
 #include <algorithm>
@@ -320,9 +321,15 @@ std::optional<OutputFormat> formatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+#if defined(_WIN32)
+constexpr const char* folderSeparators = "/\\";
+#else
+constexpr const char* folderSeparators = "/";
+#endif
+
 // What follows the last full stop of the file's own name, not of a folder's.
 std::string_view extensionOf(std::string_view output) {
-    const std::size_t slash = output.rfind('/');
+    const std::size_t slash = output.find_last_of(folderSeparators);
     const std::string_view name =
         slash == std::string_view::npos ? output : output.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
@@ -358,7 +365,7 @@ RenderOptions readOptions(const GivenOptions& given) {
         options.percent = parsePercent(*given.percent);
     }
     if (given.background) {
-        options.background = *given.background;
+        options.background = pathFromUtf8(*given.background);
     }
     // A figure brings its own size, which a page size given with it would
     // silently lose.
@@ -369,7 +376,7 @@ RenderOptions readOptions(const GivenOptions& given) {
         std::tie(options.pageWidth, options.pageHeight) = parseSize(*given.size);
     }
     options.format = parseOutputFormat(given, output);
-    options.output = output;
+    options.output = pathFromUtf8(output);
     return options;
 }
 

@@ -39,7 +39,7 @@ struct ParsedCommandLine {
 };
 
 // The arguments as main() has them, the program's own name first; names are
-// taken as the bytes they are.
+// taken as render/PathText.h says.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace ortalvin

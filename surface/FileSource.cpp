@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -48,6 +52,15 @@ FileSource::FileSource(const std::filesystem::path& path) {
     if (_fstat64(_fileno(file_.get()), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         throw cannotOpenFile(path);
     }
+    // Windows numbers no inodes in stat: one file is its volume and its index
+    // there.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_.get()))),
+                                    &information)) {
+        throw cannotOpenFile(path);
+    }
+    identity_ = {information.dwVolumeSerialNumber,
+                 std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
 #else
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -66,9 +79,9 @@ FileSource::FileSource(const std::filesystem::path& path) {
         ::close(descriptor);
         throw cannotOpenFile(path);
     }
-#endif
     identity_ = {static_cast<std::uint64_t>(status.st_dev),
                  static_cast<std::uint64_t>(status.st_ino)};
+#endif
     size_ = static_cast<std::uint64_t>(status.st_size);
     filePosition_ = 0;
 }

@@ -15,6 +15,7 @@ import argparse
 import concurrent.futures
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -80,6 +81,28 @@ def run(tool, arguments, output, folder):
     return result.returncode, result.stderr, data
 
 
+def picture_problem(output, ref, got):
+    """What differs between two pictures, or None: BMP files byte for byte,
+    PNG files pixel for pixel."""
+    if ref == got:
+        return None
+    if not output.endswith(".png"):
+        first = next((i for i, (x, y) in enumerate(zip(ref, got)) if x != y),
+                     min(len(ref), len(got)))
+        differing = sum(x != y for x, y in zip(ref, got))
+        return (f"{output}: {differing} of {len(ref)} bytes differ, "
+                f"the first at offset {first}")
+    w1, h1, c1, pixels1 = read_rgb_png(ref)
+    w2, h2, c2, pixels2 = read_rgb_png(got)
+    if (w1, h1, c1) != (w2, h2, c2):
+        return f"{output}: {w2}x{h2}x{c2}, expected {w1}x{h1}x{c1}"
+    differing = [(i // c1 % w1, i // c1 // w1) for i in range(0, len(pixels1), c1)
+                 if pixels1[i:i + c1] != pixels2[i:i + c1]]
+    if differing:
+        return f"{output}: {len(differing)} pixels differ, the first at {differing[0]}"
+    return None
+
+
 def compare(case, reference, candidate):
     name, arguments = case
     problems = []
@@ -92,24 +115,74 @@ def compare(case, reference, candidate):
                                 f"expected {ref[0]} {ref[1]!r}")
             elif ref[0] != 0:
                 problems.append(f"{output}: both fail with status {ref[0]} {ref[1]!r}")
-            elif output.endswith(".bmp") and ref[2] != got[2]:
-                first = next((i for i, (x, y) in enumerate(zip(ref[2], got[2])) if x != y),
-                             min(len(ref[2]), len(got[2])))
-                differing = sum(x != y for x, y in zip(ref[2], got[2]))
-                problems.append(f"{output}: {differing} of {len(ref[2])} bytes differ, "
-                                f"the first at offset {first}")
-            elif output.endswith(".png") and ref[2] != got[2]:
-                w1, h1, c1, pixels1 = read_rgb_png(ref[2])
-                w2, h2, c2, pixels2 = read_rgb_png(got[2])
-                if (w1, h1, c1) != (w2, h2, c2):
-                    problems.append(f"{output}: {w2}x{h2}x{c2}, expected {w1}x{h1}x{c1}")
-                else:
-                    differing = [(i // c1 % w1, i // c1 // w1) for i in range(0, len(pixels1), c1)
-                                 if pixels1[i:i + c1] != pixels2[i:i + c1]]
-                    if differing:
-                        problems.append(f"{output}: {len(differing)} pixels differ, "
-                                        f"the first at {differing[0]}")
+            elif problem := picture_problem(output, ref[2], got[2]):
+                problems.append(problem)
     return name, problems
+
+
+# Names outside ASCII, standard output, an OUTPUT that is the figure, and the
+# exit statuses: each case runs in a folder holding a figure as
+# Zoë/figuur.bmp, and must end with the status given, the same messages and
+# standard output as the reference's, and the same files left in the folder.
+# FIGURE stands for the bmpsuite's own copy of the figure.
+NAMED_FIGURE = "pal8.bmp"
+NAMED_CASES = [
+    ("unicode-bmp", 0, ["-b", "Zoë/figuur.bmp", "-p", "65", "Zoë/tekening.bmp"]),
+    ("unicode-png", 0, ["-b", "Zoë/figuur.bmp", "-m", "linear", "Zoë/tekening.png"]),
+    ("unicode-new-folder-name", 0, ["-m", "uniform", "Zoë/ëën.png"]),
+    ("stdout-bmp", 0, ["-b", "Zoë/figuur.bmp", "-f", "bmp", "-"]),
+    ("stdout-png", 0, ["-p", "45", "-f", "png", "-"]),
+    # An existing file that is not the figure is replaced, not refused.
+    ("replace-existing-file", 0, ["-b", "FIGURE", "-f", "bmp", "Zoë/figuur.bmp"]),
+    ("output-is-figure", 1, ["-b", "Zoë/figuur.bmp", "Zoë/figuur.bmp"]),
+    ("output-is-figure-other-name", 1, ["-b", "Zoë/../Zoë/figuur.bmp", "-f", "bmp",
+                                        "Zoë/./figuur.bmp"]),
+    ("missing-figure", 1, ["-b", "Zoë/geen.bmp", "Zoë/uit.png"]),
+    ("missing-folder", 1, ["Geen/uit.png"]),
+    ("bad-percent", 2, ["-p", "0", "uit.png"]),
+    ("unknown-option", 2, ["--kleur", "rood", "uit.png"]),
+    ("bad-extension", 2, ["uit.gif"]),
+    ("no-output", 2, ["-p", "30"]),
+]
+
+
+def run_named(tool, arguments, folder, figure, backslashes):
+    (folder / "Zoë").mkdir()
+    shutil.copyfile(figure, folder / "Zoë" / "figuur.bmp")
+    arguments = [str(figure) if word == "FIGURE" else word for word in arguments]
+    if backslashes:
+        arguments = [word.replace("/", "\\") for word in arguments]
+    result = subprocess.run(tool + arguments, cwd=folder, capture_output=True, timeout=300)
+    messages = result.stderr.decode("utf-8").replace("\r\n", "\n")
+    if backslashes:
+        messages = messages.replace("\\", "/")
+    files = {str(path.relative_to(folder)): path.read_bytes()
+             for path in sorted(folder.rglob("*")) if path.is_file()}
+    return result.returncode, messages, result.stdout, files
+
+
+def compare_named(case, reference, candidate, figure, backslashes):
+    name, status, arguments = case
+    problems = []
+    with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
+        ref = run_named(reference, arguments, Path(a), figure, False)
+        got = run_named(candidate, arguments, Path(b), figure, backslashes)
+    if ref[0] != status:
+        problems.append(f"the reference ended with status {ref[0]}, expected {status}")
+    if got[:2] != ref[:2]:
+        problems.append(f"status {got[0]} {got[1]!r}, expected {ref[0]} {ref[1]!r}")
+    if "-" in arguments and status == 0 and not ref[2]:
+        problems.append("the reference wrote nothing to standard output")
+    kind = arguments[arguments.index("-f") + 1] if "-f" in arguments else "bytes"
+    if problem := picture_problem(f"stdout.{kind}", ref[2], got[2]):
+        problems.append(f"standard output: {problem}")
+    if sorted(got[3]) != sorted(ref[3]):
+        problems.append(f"files {sorted(got[3])}, expected {sorted(ref[3])}")
+    else:
+        for file in ref[3]:
+            if problem := picture_problem(file, ref[3][file], got[3][file]):
+                problems.append(problem)
+    return name + ("-backslashes" if backslashes else ""), problems
 
 
 def main():
@@ -119,6 +192,8 @@ def main():
     parser.add_argument("--emulator", default="", help="command that runs the candidate")
     parser.add_argument("--bmpsuite", default=str(SOURCE / "tests" / "data" / "bmpsuite"))
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--backslashes", action="store_true",
+                        help="also give the candidate its names with backslashes, as on Windows")
     options = parser.parse_args()
 
     reference = [str(Path(options.reference).resolve())]
@@ -128,14 +203,20 @@ def main():
         sys.exit("the two tools name different models")
     table = cases(models, Path(options.bmpsuite).resolve())
 
+    figure = Path(options.bmpsuite).resolve() / "g" / NAMED_FIGURE
+    checks = [lambda c=case: compare(c, reference, candidate) for case in table]
+    for backslashes in [False, True] if options.backslashes else [False]:
+        checks += [lambda c=case, s=backslashes: compare_named(c, reference, candidate, figure, s)
+                   for case in NAMED_CASES]
+
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        for name, problems in pool.map(lambda c: compare(c, reference, candidate), table):
+        for name, problems in pool.map(lambda check: check(), checks):
             if problems:
                 failed += 1
                 for problem in problems:
                     print(f"MISMATCH {name}: {problem}")
-    print(f"{len(table) - failed} passed, {failed} failed")
+    print(f"{len(checks) - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 

@@ -23,6 +23,9 @@ mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 windowsPackages=("${nativePackages[@]}" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
                  wine64 wine32:i386 xvfb xdotool x11-apps imagemagick msitools wixl zip
                  faketime)
+# libpng for MinGW is built from Debian's source package (apt-get source);
+# zlib for MinGW is Debian's.
+windowsPackages+=(libz-mingw-w64-dev dpkg-dev)
 
 source scripts/packages.sh
 
@@ -37,6 +40,32 @@ installWindows() {
   dpkg --print-foreign-architectures | grep -qx i386 ||
     "${asRoot[@]}" dpkg --add-architecture i386
   installMissing "${windowsPackages[@]}"
+}
+
+# libpng for MinGW, which Debian does not package: built once per target from
+# Debian's libpng1.6 source, static, into build/mingw-libpng/TARGET, where the
+# mingw-window presets look for it.
+debSources=/etc/apt/sources.list.d/ortalvin-deb-src.sources
+buildMingwPng() {
+  local target=$1 root=$PWD/build/mingw-libpng
+  [ -f "$root/$target/lib/libpng.a" ] && return
+  if [ ! -f "$debSources" ]; then
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
+      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+      "${asRoot[@]}" tee "$debSources" >/dev/null
+    "${asRoot[@]}" apt-get update
+  fi
+  if [ ! -f "$root/source/CMakeLists.txt" ]; then
+    rm -rf "$root/download" "$root/source"
+    mkdir -p "$root/download"
+    (cd "$root/download" && apt-get source libpng1.6)
+    mv "$root"/download/libpng1.6-*/ "$root/source"
+  fi
+  cmake -S "$root/source" -B "$root/build-$target" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$target.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$root/$target" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
+    -DZLIB_LIBRARY="/usr/$target/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$target/include" >/dev/null
+  cmake --build "$root/build-$target" --target install >/dev/null
 }
 
 configure() {
@@ -70,13 +99,26 @@ windowsEndToEnd() {
     --render build/release/render/ortalvin-render --prefix "build/$preset/wine-e2e" "$@"
 }
 
+# The Windows tool draws what the native one draws, and takes names,
+# standard output and refusals as it does, names with backslashes included.
+compareRenderUnderWine() {
+  local preset=$1
+  python3 tests/cross/compare_render.py --reference build/release/render/ortalvin-render \
+    --candidate "build/$preset/render/ortalvin-render.exe" --backslashes \
+    --emulator "$PWD/cmake/toolchains/wine-run.sh $PWD/build/$preset/wine-render"
+}
+
 windows() {
   step "configure release" configure release
   step "build native ortalvin-render" cmake --build --preset release --target ortalvin-render
+  step "libpng for 64-bit MinGW" buildMingwPng x86_64-w64-mingw32
+  step "libpng for 32-bit MinGW" buildMingwPng i686-w64-mingw32
   for preset in mingw-window mingw-window-i686; do
     step "configure $preset" configure "$preset"
-    step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe
+    step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe \
+      ortalvin-render
   done
+  step "64-bit ortalvin-render.exe against the native one" compareRenderUnderWine mingw-window
   step "64-bit window under Wine at 96 dpi" windowsEndToEnd mingw-window
   for dpi in 144 192; do
     step "64-bit window at $dpi dpi" windowsEndToEnd mingw-window --dpi "$dpi" --only placement
@@ -85,8 +127,11 @@ windows() {
   # kernel that runs 32-bit x86 programs (IA32 emulation); some VMs lack it.
   if /usr/lib/wine/wine --version >/dev/null 2>&1; then
     step "32-bit window: the pixel table" windowsEndToEnd mingw-window-i686 --only pixels
+    step "32-bit ortalvin-render.exe against the native one" \
+      compareRenderUnderWine mingw-window-i686
   else
-    echo "== SKIPPED the 32-bit window's pixel table: this kernel runs no 32-bit x86 programs"
+    echo "== SKIPPED the 32-bit window's pixel table and ortalvin-render.exe:" \
+      "this kernel runs no 32-bit x86 programs"
   fi
   step "zip and MSI, twice, byte for byte" win32/package/check_reproducible.sh
   step "the MSI installed and removed under Wine" python3 tests/win32/msi_wine_test.py \

@@ -40,7 +40,8 @@ def main():
                                                           "/qn"), env=session.env)
             if install.returncode != 0:
                 raise Failure(f"msiexec /i ended with {install.returncode}")
-            for installed in ("ortalvin.exe", "LICENSE.txt", "LEESMIJ.txt"):
+            for installed in ("ortalvin.exe", "ortalvin-render.exe", "LICENSE.txt",
+                              "LEESMIJ.txt"):
                 if not (folder / installed).is_file():
                     raise Failure(f"{installed} is not in {folder}")
             if not any(entry.is_file() for entry in entries):

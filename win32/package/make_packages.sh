@@ -24,6 +24,7 @@ esac
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$exe" "$stage/ortalvin.exe"
+cp "$root/build/$preset/render/ortalvin-render.exe" "$stage/ortalvin-render.exe"
 # Windows line ends, for Notepad on any Windows.
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 sed 's/$/\r/' "$here/LEESMIJ.txt" >"$stage/LEESMIJ.txt"
@@ -31,7 +32,7 @@ touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 
 zip="$out/ortalvin-$version-windows-$arch.zip"
 rm -f "$zip"
-(cd "$stage" && zip -X -D -9 -q "$zip" ortalvin.exe LEESMIJ.txt LICENSE.txt)
+(cd "$stage" && zip -X -D -9 -q "$zip" ortalvin.exe ortalvin-render.exe LEESMIJ.txt LICENSE.txt)
 
 # Codes that change with the version and the architecture, and with nothing else.
 guid() {
