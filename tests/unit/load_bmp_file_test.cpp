@@ -325,6 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Bitmap&) {}}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
+// Windows keeps no FIFOs, and the page's module runs without threads.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // The window's reader too: a figure that becomes a FIFO just before it is
 // opened is refused at once, not waited on. Should the open wait after all,
 // the FIFO is given a writer after a while, so the test ends and fails.
@@ -357,6 +359,7 @@ TEST(LoadBmpFileRace, aFigureThatBecomesAFifoBeforeItIsOpenedIsRefusedAtOnce) {
     EXPECT_FALSE(waited) << "the open waited for a writer";
     EXPECT_EQ(outcome, (Outcome{std::nullopt, "Cannot open file figure.bmp"}));
 }
+#endif
 
 } // namespace
 } // namespace ortalvin::test
