@@ -37,9 +37,9 @@ LRESULT CALLBACK groupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(group, message, wParam, lParam);
 }
 
-HWND createControl(HWND parent, const ControlSpec& spec) {
-    return CreateWindowExW(0, spec.className, wide(spec.text).c_str(), spec.style, 0, 0, 0, 0,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+HWND createControl(HWND parent, const ControlSpec& entry) {
+    return CreateWindowExW(0, entry.className, wide(entry.text).c_str(), entry.style, 0, 0, 0, 0,
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                            nullptr);
 }
@@ -120,9 +120,9 @@ void TForm1::createControls() {
     const int pageWidth = scaled(ortalvin::ImageControl::defaultWidth);
     const int pageHeight = scaled(ortalvin::ImageControl::defaultHeight);
     imageControl_ = ortalvin::ImageControl(pageWidth, pageHeight);
-    for (const ControlSpec& spec : form1Controls()) {
-        const HWND control = createControl(window_, spec);
-        switch (spec.id) {
+    for (const ControlSpec& entry : form1Controls()) {
+        const HWND control = createControl(window_, entry);
+        switch (entry.id) {
         case Button1Id:
             Button1_ = control;
             break;
@@ -140,7 +140,7 @@ void TForm1::createControls() {
             SetWindowSubclass(control, groupProcedure, groupSubclass, 0);
             break;
         default:
-            items_.at(static_cast<std::size_t>(spec.id - FirstItemId)) = control;
+            items_.at(static_cast<std::size_t>(entry.id - FirstItemId)) = control;
             break;
         }
     }
@@ -164,9 +164,9 @@ RECT TForm1::scaledBox(layout::Box box) const {
 
 void TForm1::layOut() {
     const HFONT font = createLayoutFont(dpi_);
-    for (const ControlSpec& spec : form1Controls()) {
-        const HWND control = GetDlgItem(window_, spec.id);
-        const RECT box = scaledBox(spec.box);
+    for (const ControlSpec& entry : form1Controls()) {
+        const HWND control = GetDlgItem(window_, entry.id);
+        const RECT box = scaledBox(entry.box);
         SetWindowPos(control, nullptr, box.left, box.top, box.right - box.left,
                      box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
