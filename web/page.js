@@ -489,8 +489,8 @@
   }
   starting.onerror = (event) => failToStart(startFailure(event.message));
   starting.onmessage = ({ data }) => {
-    if (data.startFailure === "scriptMissing") {
-      failToStart(startFailures.scriptMissing);
+    if (data.startFailure in startFailures) {
+      failToStart(startFailures[data.startFailure]);
     } else if (data.startFailure !== undefined) {
       failToStart(startFailure(data.startFailure));
     } else {

@@ -93,9 +93,19 @@ function answer(request) {
   postMessage(reply);
 }
 
-// The page in five files loads the module's script beside this one; the
-// one-file page puts it in front of this script and sends the module's bytes.
-function start({ wasm }) {
+// The module's bytes beside this script; null when they cannot be read.
+async function fetchModule() {
+  try {
+    const response = await fetch("ortalvin.wasm");
+    return response.ok ? await response.arrayBuffer() : null;
+  } catch {
+    return null;
+  }
+}
+
+// The page in five files has the module's script and bytes beside this one;
+// the one-file page puts the script in front of this one and sends the bytes.
+async function start({ wasm }) {
   if (typeof createOrtalvin !== "function") {
     try {
       importScripts("ortalvin.js");
@@ -104,7 +114,12 @@ function start({ wasm }) {
       return;
     }
   }
-  createOrtalvin(wasm ? { wasmBinary: wasm } : {}).then(
+  const binary = wasm || await fetchModule();
+  if (binary === null) {
+    postMessage({ startFailure: "moduleMissing" });
+    return;
+  }
+  createOrtalvin({ wasmBinary: binary }).then(
     (loaded) => {
       module = loaded;
       onmessage = (event) => answer(event.data);
