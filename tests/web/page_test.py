@@ -739,16 +739,19 @@ class LongRedraw(PageCase):
         self.script("""
             const spin = document.getElementById('SpinEdit1');
             spin.focus();
-            spin.addEventListener('keydown', (event) => {
-                window.keyAnswered = [performance.now() - event.timeStamp,
+            spin.addEventListener('keydown', () => {
+                window.keyAnswered = [performance.timeOrigin + performance.now(),
                                       document.body.classList.contains('busy')];
             }, {once: true});
             document.getElementById('Button1').click();""")
         # Well into a redraw of seconds.
         time.sleep(0.3)
+        # From the key sent to its handler, by the clock the page and this share.
+        sent = time.time() * 1000
         self.element("SpinEdit1").send_keys(Keys.ARROW_UP)
         self.wait_for(lambda: self.script("return window.keyAnswered !== undefined"), "the key")
-        waited, busy = self.script("return window.keyAnswered")
+        answered, busy = self.script("return window.keyAnswered")
+        waited = answered - sent
         self.assertTrue(busy, f"the key is answered while the redraw runs, after {waited:.0f} ms")
         # 100 ms, and as much again for a loaded machine.
         self.assertLess(waited, 200, "the key is answered at once")
