@@ -9,8 +9,8 @@
   - the page's files, in all and gzipped, and the one-file page's size (goal:
     at most 250 kB gzipped);
   - an 8192 x 8192 figure of 32 bits: how soon the page shows itself busy
-    after "Teken Opnieuw", how long the redraw holds the page, and how late an
-    input event queued during it is answered (goal: within 100 ms).
+    after "Teken Opnieuw", how long the redraw takes to the picture painted, and
+    how late an input event queued during it is answered (goal: within 100 ms).
 
 Usage: bench/web_bench.py --page build/wasm/web/page --extended-bench build/core/bench/extended_bench
 """
@@ -20,7 +20,6 @@ import gzip
 import json
 import pathlib
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -30,7 +29,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "web"))
-from page_test import Server, chromium  # noqa: E402
+from page_test import Server, chromium, write_uniform_bmp  # noqa: E402
 
 UNIFORM = 2
 SPIN = 100
@@ -71,16 +70,8 @@ def first_plots(driver, url, count):
 def largest_redraw(driver, url):
     """Milliseconds from the press to the busy page painted and to the redraw's
     end, and from a key press 50 ms after it to its answer."""
-    width = height = 8192
     with tempfile.TemporaryDirectory() as folder:
-        figure = pathlib.Path(folder) / "largest.bmp"
-        row = bytes([0x40, 0x80, 0xC0, 0]) * width
-        with figure.open("wb") as out:
-            out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54))
-            out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0,
-                                  len(row) * height, 2835, 2835, 0, 0))
-            for _ in range(height):
-                out.write(row)
+        figure = write_uniform_bmp(pathlib.Path(folder) / "largest.bmp", 8192, 8192)
         driver.get(url)
         WebDriverWait(driver, 30).until(lambda d: d.execute_script(
             "return !document.body.classList.contains('loading')"))
@@ -129,6 +120,12 @@ def main():
         # A second instance of the same module, timed without the page around it.
         module_times = driver.execute_script("""
             const [count, spin, item] = arguments;
+            await new Promise((resolve) => {
+                const script = document.createElement('script');
+                script.src = 'ortalvin.js';
+                script.onload = resolve;
+                document.head.append(script);
+            });
             const module = await createOrtalvin();
             const times = [];
             for (let i = 0; i < count; ++i) {
@@ -145,10 +142,18 @@ def main():
             }
             document.querySelectorAll('#RadioGroup1 input')[item].click();
             const button = document.getElementById('Button1');
+            const image = document.getElementById('Image1');
             const times = [];
             for (let i = 0; i < count; ++i) {
                 const start = performance.now();
                 button.click();
+                // The redraw runs in the page's worker: it ends with the picture painted.
+                await new Promise((resolve) => new MutationObserver((_, observer) => {
+                    if (!image.hasAttribute('aria-busy')) {
+                        observer.disconnect();
+                        resolve();
+                    }
+                }).observe(image, {attributes: true, attributeFilter: ['aria-busy']}));
                 times.push(performance.now() - start);
             }
             return times;""", arguments.redraws, SPIN, UNIFORM)

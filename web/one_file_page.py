@@ -6,6 +6,7 @@ Usage: one_file_page.py PAGE_FOLDER OUTPUT
 """
 
 import base64
+import json
 import pathlib
 import sys
 
@@ -22,7 +23,10 @@ def main():
     module = base64.b64encode((folder / "ortalvin.wasm").read_bytes()).decode("ascii")
     scripts = (inline_script("window.ortalvinWasm = Uint8Array.from(atob(\"" + module + "\"), "
                              "(c) => c.charCodeAt(0));")
-               + inline_script((folder / "ortalvin.js").read_text(encoding="utf-8"))
+               # The redraw worker runs the module's script in front of its own.
+               + inline_script("window.ortalvinWorkerScript = " + json.dumps(
+                   (folder / "ortalvin.js").read_text(encoding="utf-8") + "\n"
+                   + (folder / "redraw_worker.js").read_text(encoding="utf-8")) + ";")
                + inline_script((folder / "page.js").read_text(encoding="utf-8")))
     kept = []
     for line in html.splitlines(keepends=True):

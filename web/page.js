@@ -1,12 +1,9 @@
 // The window's controls and events on the page; the redraw itself runs in
-// the module (ortalvin.js and ortalvin.wasm).
+// the module (ortalvin.js and ortalvin.wasm), in a worker of its own
+// (redraw_worker.js).
 "use strict";
 
 (() => {
-  // The figure the redraw looks for, kept in the module's file system.
-  const figureFile = "afb7.bmp";
-  // The figure being replaced, kept until the new one has been read.
-  const previousFile = "afb7.vorige.bmp";
   const cannotOpenFigure = "Cannot open file afb7.bmp.";
   const outOfMemory = "Out of memory.";
   const notTaken = "Dit bestand is niet als figuur genomen: een figuur moet een BMP-bestand zijn.";
@@ -33,9 +30,6 @@
   // A held spin button steps again after this long, then at this rate.
   const repeatDelay = 400;
   const repeatInterval = 100;
-  // Rows handed from the module to the canvas at a time: a few MiB even for
-  // the widest figure.
-  const bandPixels = 1 << 22;
   // The smallest client area, which the controls on the right need.
   const formMinimumWidth = 505;
   const formMinimumHeight = 185;
@@ -58,7 +52,7 @@
   const description = document.getElementById("ImageDescription");
   const controls = [button, spin, spinUp, spinDown, ...radios, figureInput];
 
-  let module = null;
+  let worker = null;
   let spinValue = Number(spin.value);
 
   function itemIndex() {
@@ -81,30 +75,24 @@
     }
   }
 
-  // The picture, one device pixel to a surface pixel, and the window's area
-  // fitted round it.
-  function showPicture(ratio) {
-    const width = module._ortalvinPictureWidth();
-    const height = module._ortalvinPictureHeight();
-    const context = image.getContext("2d");
+  // The picture, one device pixel to a surface pixel, painted a band of
+  // rows at a time as the worker sends them.
+  function startPicture({ width, height }, ratio) {
     image.width = width;
     image.height = height;
     image.style.width = `${width / ratio}px`;
     image.style.height = `${height / ratio}px`;
-    const band = Math.max(1, Math.floor(bandPixels / Math.max(width, 1)));
-    for (let top = 0; top < height; top += band) {
-      const rows = Math.min(band, height - top);
-      const address = module._ortalvinRgbaRows(top, rows);
-      if (address === 0) {
-        throw new RangeError(outOfMemory);
-      }
-      const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, address, width * rows * 4);
-      context.putImageData(new ImageData(bytes, width, rows), 0, top);
-    }
-    const areaWidth = Math.ceil(module._ortalvinAreaWidth() / ratio);
-    const areaHeight = Math.ceil(module._ortalvinAreaHeight() / ratio);
-    form.style.width = `${Math.max(areaWidth, formMinimumWidth)}px`;
-    form.style.height = `${Math.max(areaHeight, formMinimumHeight)}px`;
+  }
+
+  function paintBand({ top, rows, pixels }) {
+    const bytes = new Uint8ClampedArray(pixels);
+    image.getContext("2d").putImageData(new ImageData(bytes, image.width, rows), 0, top);
+  }
+
+  // The window's area fitted round the picture.
+  function fitArea({ areaWidth, areaHeight }, ratio) {
+    form.style.width = `${Math.max(Math.ceil(areaWidth / ratio), formMinimumWidth)}px`;
+    form.style.height = `${Math.max(Math.ceil(areaHeight / ratio), formMinimumHeight)}px`;
   }
 
   function percent(fraction) {
@@ -112,12 +100,11 @@
   }
 
   // What the curve shows, as the frame's scales read it.
-  function curveText(model, value) {
-    const address = module._ortalvinCurveFacts(value, model);
-    if (address === 0) {
+  function curveText(model, facts) {
+    if (facts === null) {
       return "";
     }
-    const [level, shortest, longest] = module.HEAPF64.subarray(address / 8, address / 8 + 3);
+    const [level, shortest, longest] = facts;
     let text = ` De curve bereikt aan de rechterrand van het kader ${percent(level)}` +
       " van de volle hoogte.";
     if (longest > 0) {
@@ -131,54 +118,58 @@
 
   // The canvas's name, and its description as the desktop's names the
   // figure or the white page; a screen reader hears it after each redraw.
-  function describePicture(model, value) {
+  function describePicture({ model, value, figure }, answer) {
     const name = radios[model].parentElement.textContent.trim();
-    if (module._ortalvinPictureWidth() === 0) {
-      image.setAttribute("aria-label", `Geen beeld: het figuur ${figureShown} is leeg`);
-      description.textContent = `Het figuur ${figureShown} is leeg: er is niets getekend.`;
+    if (answer.width === 0) {
+      image.setAttribute("aria-label", `Geen beeld: het figuur ${figure} is leeg`);
+      description.textContent = `Het figuur ${figure} is leeg: er is niets getekend.`;
       return;
     }
     image.setAttribute("aria-label", `Verzadigingscurve: ${name}, vervaltijd ${value} %`);
-    const background = figureShown === null
-      ? "op een witte pagina"
-      : `op de figuur ${figureShown}`;
+    const background = figure === null ? "op een witte pagina" : `op de figuur ${figure}`;
     description.textContent =
-      `${name}, vervaltijd ${value} %, ${background}.${curveText(model, value)}`;
+      `${name}, vervaltijd ${value} %, ${background}.${curveText(model, answer.facts)}`;
   }
 
   // The spin value of the picture shown, for drawing it again at a new pixel ratio.
   let drawnSpinValue = spinValue;
 
-  // Every redraw takes this road: the module redraws, the canvas shows what
-  // it drew, even on failure, and a failure's message follows. Returns what
-  // the module's redraw returned.
-  function redraw(value = spinValue) {
-    const ratio = window.devicePixelRatio;
-    const model = itemIndex();
-    const outcome = module._ortalvinRedraw(value, model, ratio);
-    try {
-      showPicture(ratio);
-    } catch (error) {
-      showError(messageOf(error));
-      return outcome;
+  // Every redraw takes this road: the worker redraws, the canvas shows what
+  // it drew, even on failure, and a failure's message follows.
+  function showRedraw(request, answer) {
+    if (answer.paintFailure) {
+      showError(answer.paintFailure);
+      return;
     }
-    if (outcome === figureRefused) {
-      showError(`${module.UTF8ToString(module._ortalvinFailure())}\n${notTaken}`);
-    } else if (outcome !== redrawn) {
-      showError(module.UTF8ToString(module._ortalvinFailure()));
+    if (painting !== null) {
+      showError(messageOf(painting));
+      return;
+    }
+    fitArea(answer, request.ratio);
+    areaPixels = answer.areaWidth * answer.areaHeight;
+    if (answer.outcome === figureRefused) {
+      showError(`${answer.failure}\n${notTaken}`);
+    } else if (answer.outcome !== redrawn) {
+      showError(answer.failure);
     } else {
-      drawnSpinValue = value;
-      describePicture(model, value);
+      drawnSpinValue = request.value;
+      describePicture(request, answer);
     }
-    return outcome;
   }
 
-  // A long redraw shows the page busy first, as the desktop shows its busy
-  // cursor: the redraw runs once that has been painted.
+  // ---- The worker: one request at a time, in order. ----
+
+  // The requests not yet sent, and the one the worker is answering.
+  const waiting = [];
+  let answering = null;
+  // The size of the last picture, which the next redraw will likely have.
+  let areaPixels = 0;
+
+  // A long redraw shows the page busy at once, as the desktop shows its busy
+  // cursor; the page answers its controls meanwhile.
   function showBusy() {
-    document.body.classList.add("busy");
     image.setAttribute("aria-busy", "true");
-    return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    document.body.classList.toggle("busy", answering.pixels >= busyPixels);
   }
 
   function showIdle() {
@@ -186,20 +177,77 @@
     image.removeAttribute("aria-busy");
   }
 
-  async function redrawShowingBusy(pixels) {
-    if (pixels < busyPixels) {
-      return redraw();
+  function sendNext() {
+    if (answering !== null || waiting.length === 0) {
+      return;
     }
-    await showBusy();
+    answering = waiting.shift();
+    const [request, transfer] = answering.make();
+    answering.request = request;
+    painting = null;
+    showBusy();
+    worker.postMessage(request, transfer);
+  }
+
+  // What went wrong painting the picture being sent; null while all went well.
+  let painting = null;
+
+  function received(message) {
+    if (message.picture === undefined && message.band === undefined) {
+      answered(message);
+      return;
+    }
     try {
-      return redraw();
-    } finally {
-      showIdle();
+      if (message.picture) {
+        startPicture(message.picture, answering.request.ratio);
+      } else {
+        paintBand(message.band);
+      }
+    } catch (error) {
+      painting = painting || error;
     }
   }
 
+  // The answer is on the canvas before the page says it is no longer busy.
+  function answered(answer) {
+    const done = answering;
+    answering = null;
+    if (done.kind !== "removeFigure") {
+      showRedraw(done.request, answer);
+    }
+    sendNext();
+    if (answering === null) {
+      showIdle();
+    }
+    done.resolve(answer);
+  }
+
+  // Asks the worker; make() gives the request and its buffers to hand over
+  // when its turn comes. Redraws asked for while another one waits become
+  // one, of the controls as they are when it is sent.
+  function ask(kind, make, pixels) {
+    const last = waiting[waiting.length - 1];
+    if (kind === "redraw" && last !== undefined && last.kind === "redraw") {
+      last.make = make;
+      return last.promise;
+    }
+    const entry = { kind, make, pixels };
+    entry.promise = new Promise((resolve) => { entry.resolve = resolve; });
+    waiting.push(entry);
+    sendNext();
+    return entry.promise;
+  }
+
+  function redrawRequest(kind, value) {
+    return { kind, value, model: itemIndex(), ratio: window.devicePixelRatio, figure: figureShown };
+  }
+
+  function redraw(value = () => spinValue) {
+    return ask("redraw", () => [redrawRequest("redraw", value()), []], areaPixels);
+  }
+
   function redrawOnRequest() {
-    redrawShowingBusy(module._ortalvinAreaWidth() * module._ortalvinAreaHeight());
+    redraw();
   }
 
   // ---- The spin edit: its value changes only by its buttons and keys. ----
@@ -290,7 +338,7 @@
   // the new ratio, for the spin value it showed.
   function followPixelRatio() {
     matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
-      redraw(drawnSpinValue);
+      redraw(() => drawnSpinValue);
       followPixelRatio();
     }, { once: true });
   }
@@ -300,11 +348,15 @@
   // The name of the figure the picture shows; null for the white page.
   let figureShown = null;
 
-  function showFigureName(name) {
+  // The width of that figure's picture; 0 for an empty one.
+  let figureWidth = 0;
+
+  function showFigureName(name, width = figureWidth) {
     figureShown = name;
+    figureWidth = width;
     if (name === null) {
       figureName.textContent = "Geen figuur: er wordt op een wit blad getekend.";
-    } else if (module._ortalvinPictureWidth() === 0) {
+    } else if (width === 0) {
       figureName.textContent = `Figuur: ${name} (het bestand is leeg: er is niets te tekenen)`;
     } else {
       figureName.textContent = `Figuur: ${name}`;
@@ -318,44 +370,34 @@
       return null;
     }
     try {
-      return new Uint8Array(await file.arrayBuffer());
+      return await file.arrayBuffer();
     } catch {
       return null;
     }
   }
 
-  function figureExists(name) {
-    return module.FS.analyzePath(name).exists;
-  }
-
   // The chosen file becomes the figure only if the redraw can read it;
-  // otherwise the figure it had, or none, stays.
+  // otherwise the figure it had, or none, stays. Its bytes go to the worker
+  // and stay only there.
   async function takeFigure(file, isFolder) {
     const bytes = await readFigure(file, isFolder);
     if (bytes === null) {
       showError(`${cannotOpenFigure}\n${notTaken}`);
       return;
     }
-    const hadFigure = figureExists(figureFile);
-    if (hadFigure) {
-      module.FS.rename(figureFile, previousFile);
-    }
-    module.FS.writeFile(figureFile, bytes, { canOwn: true });
-    const kept = figureShown;
-    figureShown = file.name;
+    const make = () => {
+      const request = redrawRequest("takeFigure", spinValue);
+      request.bytes = bytes;
+      request.figure = file.name;
+      return [request, [bytes]];
+    };
     // A 32-bit pixel takes four bytes of the file.
-    if (await redrawShowingBusy(bytes.length / 4) === figureRefused) {
-      module.FS.unlink(figureFile);
-      if (hadFigure) {
-        module.FS.rename(previousFile, figureFile);
-      }
-      showFigureName(kept);
-      return;
+    const answer = await ask("takeFigure", make, bytes.byteLength / 4);
+    if (answer.outcome === figureRefused) {
+      showFigureName(figureShown);
+    } else {
+      showFigureName(file.name, answer.width);
     }
-    if (hadFigure) {
-      module.FS.unlink(previousFile);
-    }
-    showFigureName(file.name);
   }
 
   figureInput.addEventListener("change", () => {
@@ -368,7 +410,7 @@
   });
 
   figureRemove.addEventListener("click", () => {
-    module.FS.unlink(figureFile);
+    ask("removeFigure", () => [{ kind: "removeFigure" }, []], 0);
     showFigureName(null);
     // The button disables itself: the focus goes to the chooser beside it.
     figureInput.focus();
@@ -387,7 +429,7 @@
     image.classList.remove("dropTarget");
     const item = event.dataTransfer.items[0];
     const file = event.dataTransfer.files[0];
-    if (!file || module === null) {
+    if (!file || worker === null) {
       return;
     }
     const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
@@ -411,29 +453,52 @@
     showError(message);
   }
 
-  // The controls stay disabled until the module is there to answer them.
-  if (typeof createOrtalvin !== "function") {
-    failToStart(startFailures.scriptMissing);
-    return;
+  async function started() {
+    showFigureName(null);
+    await redraw();
+    for (const control of controls) {
+      control.disabled = false;
+    }
+    followPixelRatio();
+    document.body.classList.remove("loading");
+    performance.mark("ortalvin-first-plot");
   }
+
+  // The one-file page brings the worker's script and the module's bytes
+  // along; the page in five files has the worker load them beside it.
+  function startWorker() {
+    if (window.ortalvinWorkerScript) {
+      const script = new Blob([window.ortalvinWorkerScript], { type: "text/javascript" });
+      return new Worker(URL.createObjectURL(script));
+    }
+    return new Worker("redraw_worker.js");
+  }
+
   // Served, the page keeps its files for use without the network; it works
   // the same where the browser will not keep them.
   if ("serviceWorker" in navigator && location.protocol !== "file:") {
     navigator.serviceWorker.register("worker.js").catch(() => {});
   }
-  // The one-file page brings the module's bytes along; the page in five
-  // files fetches ortalvin.wasm.
-  createOrtalvin(window.ortalvinWasm ? { wasmBinary: window.ortalvinWasm } : {}).then(
-    (loaded) => {
-      module = loaded;
-      showFigureName(null);
-      redraw();
-      for (const control of controls) {
-        control.disabled = false;
-      }
-      followPixelRatio();
-      document.body.classList.remove("loading");
-      performance.mark("ortalvin-first-plot");
-    },
-    (error) => failToStart(startFailure(error)));
+  // The controls stay disabled until the worker is there to answer them.
+  let starting = null;
+  try {
+    starting = startWorker();
+  } catch (error) {
+    failToStart(startFailure(error));
+    return;
+  }
+  starting.onerror = (event) => failToStart(startFailure(event.message));
+  starting.onmessage = ({ data }) => {
+    if (data.startFailure in startFailures) {
+      failToStart(startFailures[data.startFailure]);
+    } else if (data.startFailure !== undefined) {
+      failToStart(startFailure(data.startFailure));
+    } else {
+      worker = starting;
+      worker.onmessage = (event) => received(event.data);
+      started();
+    }
+  };
+  const wasm = window.ortalvinWasm;
+  starting.postMessage({ wasm }, wasm ? [wasm.buffer] : []);
 })();

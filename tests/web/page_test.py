@@ -131,8 +131,15 @@ class PageCase(unittest.TestCase):
     def element(self, identifier):
         return self.driver.find_element(By.ID, identifier)
 
+    def settled(self):
+        """Waits until the redraws asked for are on the canvas."""
+        self.wait_for(lambda: not self.script(
+            "return document.getElementById('Image1').hasAttribute('aria-busy')"),
+            "the redraws to end")
+
     def canvas(self):
         """The canvas's pixels as rows of RGB bytes: (width, height, bytes)."""
+        self.settled()
         width, height, data = self.script("""
             const canvas = document.getElementById('Image1');
             if (canvas.width === 0 || canvas.height === 0) return [canvas.width, canvas.height, ''];
@@ -155,6 +162,7 @@ class PageCase(unittest.TestCase):
         return int(self.element("SpinEdit1").get_attribute("value"))
 
     def label(self):
+        self.settled()
         return self.element("Image1").get_attribute("aria-label")
 
     # ---- Driving the page ----
@@ -210,6 +218,18 @@ def bmp_with_colour_table(width, height, bits, table):
                           2835, 2835, len(table), 0)
             + b"".join(bytes([b, g, r, 0]) for r, g, b in table)
             + bytes(stride * height))
+
+
+def write_uniform_bmp(path, width, height):
+    """A 32-bit BMP whose every pixel is #C08040."""
+    row = bytes([0x40, 0x80, 0xC0, 0]) * width
+    with path.open("wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54))
+        out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0,
+                              len(row) * height, 2835, 2835, 0, 0))
+        for _ in range(height):
+            out.write(row)
+    return path
 
 
 def page_size(ratio):
@@ -686,14 +706,7 @@ class LargestFigure(PageCase):
         # held together while the new one loads, within the module's cap.
         width = height = 8192
         with tempfile.TemporaryDirectory() as folder:
-            figure = pathlib.Path(folder) / "largest.bmp"
-            row = bytes([0x40, 0x80, 0xC0, 0]) * width
-            with figure.open("wb") as out:
-                out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54))
-                out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0,
-                                      len(row) * height, 2835, 2835, 0, 0))
-                for _ in range(height):
-                    out.write(row)
+            figure = write_uniform_bmp(pathlib.Path(folder) / "largest.bmp", width, height)
             for _ in range(2):
                 self.choose_figure(figure)
                 self.assertFalse(self.script(
@@ -707,15 +720,8 @@ class LargestFigure(PageCase):
 
 class LongRedraw(PageCase):
     def test_a_long_redraw_shows_the_page_busy_at_once(self):
-        width = height = 2048
         with tempfile.TemporaryDirectory() as folder:
-            figure = pathlib.Path(folder) / "large.bmp"
-            row = bytes([0x40, 0x80, 0xC0, 0]) * width
-            figure.write_bytes(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54)
-                               + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0,
-                                             len(row) * height, 2835, 2835, 0, 0)
-                               + row * height)
-            self.choose_figure(figure)
+            self.choose_figure(write_uniform_bmp(pathlib.Path(folder) / "large.bmp", 2048, 2048))
         busy = self.script("""
             document.getElementById('Button1').click();
             return [document.body.classList.contains('busy'),
@@ -726,6 +732,45 @@ class LongRedraw(PageCase):
                       "the redraw to end")
         self.assertIsNone(self.element("Image1").get_attribute("aria-busy"))
         self.assertFalse(self.script("return document.getElementById('ErrorBox').open"))
+
+    def test_a_key_is_answered_while_the_longest_redraw_runs(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.choose_figure(write_uniform_bmp(pathlib.Path(folder) / "largest.bmp", 8192, 8192))
+        self.script("""
+            const spin = document.getElementById('SpinEdit1');
+            spin.focus();
+            spin.addEventListener('keydown', () => {
+                window.keyAnswered = [performance.timeOrigin + performance.now(),
+                                      document.body.classList.contains('busy')];
+            }, {once: true});
+            document.getElementById('Button1').click();""")
+        # Well into a redraw of seconds.
+        time.sleep(0.3)
+        # From the key sent to its handler, by the clock the page and this share.
+        sent = time.time() * 1000
+        self.element("SpinEdit1").send_keys(Keys.ARROW_UP)
+        self.wait_for(lambda: self.script("return window.keyAnswered !== undefined"), "the key")
+        answered, busy = self.script("return window.keyAnswered")
+        waited = answered - sent
+        self.assertTrue(busy, f"the key is answered while the redraw runs, after {waited:.0f} ms")
+        # 100 ms, and as much again for a loaded machine.
+        self.assertLess(waited, 200, "the key is answered at once")
+        self.assertEqual(self.spin_value(), 35)
+        # Redraws asked for meanwhile wait their turn as one, of the controls
+        # as they are when it starts.
+        still_busy = self.script("""
+            const spin = document.getElementById('SpinEdit1');
+            window.redrawsShown = 0;
+            new MutationObserver((records) => { window.redrawsShown += records.length; })
+                .observe(document.getElementById('Image1'), {attributeFilter: ['aria-label']});
+            document.getElementById('Button1').click();
+            document.getElementById('Button1').click();
+            spin.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowUp'}));
+            return document.body.classList.contains('busy');""")
+        self.assertTrue(still_busy, "the first redraw still runs")
+        self.assertEqual(self.label(), "Verzadigingscurve: Enkelvoudig, vervaltijd 40 %")
+        self.assertEqual(self.script("return window.redrawsShown"), 2,
+                         "the running redraw, then the two asked for as one")
 
 
 class FiguresAtRatio2(Figures):
@@ -971,6 +1016,7 @@ class Accessibility(PageCase):
         self.assertEqual(self.axe(), [])
 
     def description(self):
+        self.settled()
         return self.script("return document.getElementById("
                            "document.getElementById('Image1').getAttribute('aria-describedby'))"
                            ".textContent")
