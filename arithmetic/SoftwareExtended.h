@@ -104,8 +104,10 @@ class SoftwareExtended {
         return fromBits(signAndExponent_ ^ signBit, significand_);
     }
 
-    // NaN is unordered, and −0 equals +0.
-    friend constexpr std::partial_ordering operator<=>(SoftwareExtended a, SoftwareExtended b) {
+    // NaN is unordered, and −0 equals +0. Inline, as the plot checks every
+    // held value against the double range.
+    ORTALVIN_ALWAYS_INLINE friend constexpr std::partial_ordering operator<=>(SoftwareExtended a,
+                                                                              SoftwareExtended b) {
         if (a.isNaN() || b.isNaN()) {
             return std::partial_ordering::unordered;
         }
