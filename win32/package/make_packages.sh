@@ -47,10 +47,11 @@ sed -e "s|@PRODUCT_CODE@|$(guid "product/$arch/$version")|" \
     -e "s|@PROGRAM_FILES@|$programFiles|" -e "s|@WIN64@|$win64|g" \
     "$here/ortalvin.wxs.in" >"$stage/ortalvin.wxs"
 # wixl stamps the package with the time and a random revision code: the one
-# is held at SOURCE_DATE_EPOCH, the other set to the package code after.
+# is held at SOURCE_DATE_EPOCH, the clock stopped there for however long wixl
+# takes, the other set to the package code after.
 msi="$out/ortalvin-$version-windows-$arch.msi"
 rm -f "$msi"
-(cd "$stage" && faketime "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" \
+(cd "$stage" && faketime -f "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" \
   wixl -a "$arch" -o "$msi" ortalvin.wxs)
 msibuild "$msi" -s Ortalvin Ortalvin "$arch;1033" "$(guid "package/$arch/$version")"
 ls -l "$zip" "$msi"
