@@ -3,6 +3,7 @@
 #include "arithmetic/ExtendedBits.h"
 #include "arithmetic/SoftwareExtended.h"
 
+#include <compare>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,17 @@ inline bool sameBits(long double hardware, SoftwareExtended software) {
     const SoftwareExtended asSoftware = softwareFrom(hardware);
     return asSoftware.signAndExponent() == software.signAndExponent() &&
            asSoftware.significand() == software.significand();
+}
+
+// How the x87 orders a and b, NaN unordered.
+inline std::partial_ordering hardwareOrder(long double a, long double b) {
+    if (a < b) {
+        return std::partial_ordering::less;
+    }
+    if (a > b) {
+        return std::partial_ordering::greater;
+    }
+    return a == b ? std::partial_ordering::equivalent : std::partial_ordering::unordered;
 }
 
 // "3fff:8000000000000000" for 1.

@@ -65,16 +65,6 @@ long double hardwareOf(Encoding encoding) {
     return hardwareFrom(encoding.signAndExponent, encoding.significand);
 }
 
-std::partial_ordering hardwareOrder(long double a, long double b) {
-    if (a < b) {
-        return std::partial_ordering::less;
-    }
-    if (a > b) {
-        return std::partial_ordering::greater;
-    }
-    return a == b ? std::partial_ordering::equivalent : std::partial_ordering::unordered;
-}
-
 const char* orderText(std::partial_ordering order) {
     if (order == std::partial_ordering::less) {
         return "less";

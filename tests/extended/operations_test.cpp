@@ -42,16 +42,6 @@ Finding unary(const char* name, long double a, long double hardware, SoftwareExt
     return differs(hardware, software, [&] { return std::string(name) + "(" + bitsText(a) + ")"; });
 }
 
-std::partial_ordering hardwareOrder(long double a, long double b) {
-    if (a < b) {
-        return std::partial_ordering::less;
-    }
-    if (a > b) {
-        return std::partial_ordering::greater;
-    }
-    return a == b ? std::partial_ordering::equivalent : std::partial_ordering::unordered;
-}
-
 struct OperationCase {
     const char* name;
     std::function<Finding(ExtendedOperands&)> compareOnce;
