@@ -60,6 +60,13 @@ def chromium(ratio):
     return driver
 
 
+def copy_of_page(folder):
+    """The built page copied into folder, for a test that changes or serves it alone."""
+    page = pathlib.Path(folder) / "page"
+    shutil.copytree(ARGUMENTS.page, page)
+    return page
+
+
 class Server:
     def __init__(self, folder):
         serve = pathlib.Path(__file__).resolve().parents[2] / "web" / "serve.py"
@@ -807,8 +814,7 @@ class StartFailures(PageCase):
         pass
 
     def broken_copy(self, folder, change):
-        page = pathlib.Path(folder) / "page"
-        shutil.copytree(ARGUMENTS.page, page)
+        page = copy_of_page(folder)
         change(page)
         return page
 
@@ -951,8 +957,7 @@ class Installed(PageCase):
 
     def test_after_one_visit_the_page_loads_with_the_network_gone(self):
         with tempfile.TemporaryDirectory() as folder:
-            page = pathlib.Path(folder) / "page"
-            shutil.copytree(ARGUMENTS.page, page)
+            page = copy_of_page(folder)
             server = Server(page)
             try:
                 self.open_served(server)
@@ -977,8 +982,7 @@ class Installed(PageCase):
 
     def test_a_new_version_replaces_the_old_one_whole(self):
         with tempfile.TemporaryDirectory() as folder:
-            page = pathlib.Path(folder) / "page"
-            shutil.copytree(ARGUMENTS.page, page)
+            page = copy_of_page(folder)
             server = Server(page)
             try:
                 self.open_served(server)
