@@ -21,8 +21,16 @@ def main():
     html = (folder / "index.html").read_text(encoding="utf-8")
     css = (folder / "page.css").read_text(encoding="utf-8")
     module = base64.b64encode((folder / "ortalvin.wasm").read_bytes()).decode("ascii")
-    scripts = (inline_script("window.ortalvinWasm = Uint8Array.from(atob(\"" + module + "\"), "
-                             "(c) => c.charCodeAt(0));")
+    # The module starts compiling as soon as its bytes are read, while the
+    # rest of the page is.
+    scripts = (inline_script("window.ortalvinCompiled = (() => {\n"
+                             "  const text = atob(\"" + module + "\");\n"
+                             "  const bytes = new Uint8Array(text.length);\n"
+                             "  for (let i = 0; i < text.length; ++i) {\n"
+                             "    bytes[i] = text.charCodeAt(i);\n"
+                             "  }\n"
+                             "  return WebAssembly.compile(bytes);\n"
+                             "})();")
                # The redraw worker runs the module's script in front of its own.
                + inline_script("window.ortalvinWorkerScript = " + json.dumps(
                    (folder / "ortalvin.js").read_text(encoding="utf-8") + "\n"
@@ -32,7 +40,7 @@ def main():
     for line in html.splitlines(keepends=True):
         if 'rel="stylesheet"' in line:
             kept.append("<style>\n" + css + "</style>\n")
-        elif "<script src=" in line or 'rel="manifest"' in line:
+        elif "<script src=" in line or 'rel="manifest"' in line or 'rel="preload"' in line:
             continue
         elif line.startswith("</body>"):
             # The scripts run where a deferred one would: after the document.

@@ -1,38 +1,16 @@
 // The window's controls and events on the page; the redraw itself runs in
 // the module (ortalvin.js and ortalvin.wasm), in a worker of its own
-// (redraw_worker.js).
+// (redraw_worker.js). The texts, layout and rules it shares with the windows
+// are filled in from the shared layer when the page is built.
 "use strict";
 
 (() => {
-  const cannotOpenFigure = "Cannot open file afb7.bmp.";
-  const outOfMemory = "Out of memory.";
-  const notTaken = "Dit bestand is niet als figuur genomen: een figuur moet een BMP-bestand zijn.";
+  const facts = @facts@;
+  const texts = facts.page;
+  const spinRules = facts.spinEdit1Rules;
   // What the module's redraw returns.
   const redrawn = 0;
   const figureRefused = 2;
-
-  // Why the page could not start, and what to do about it.
-  const startFailures = {
-    fileUrl: "Ortalvin kan zo niet starten: de browser laat een pagina die als bestand " +
-      "(file://) geopend is ortalvin.wasm niet lezen. Open ortalvin.html, de pagina in " +
-      "één bestand, of zet deze map op een webserver en open de pagina daar.",
-    scriptMissing: "Ortalvin kan niet starten: ortalvin.js ontbreekt. Zet alle bestanden " +
-      "van de pagina samen in één map en laad de pagina opnieuw.",
-    moduleMissing: "Ortalvin kan niet starten: ortalvin.wasm ontbreekt of kon niet gelezen " +
-      "worden. Zet alle bestanden van de pagina samen in één map en laad de pagina opnieuw.",
-    moduleDamaged: "Ortalvin kan niet starten: ortalvin.wasm is beschadigd of hoort niet bij " +
-      "deze pagina. Zet de bestanden van de pagina opnieuw neer en laad de pagina opnieuw.",
-  };
-
-  const spinMinimum = 5;
-  const spinMaximum = 100;
-  const spinIncrement = 5;
-  // A held spin button steps again after this long, then at this rate.
-  const repeatDelay = 400;
-  const repeatInterval = 100;
-  // The smallest client area, which the controls on the right need.
-  const formMinimumWidth = 505;
-  const formMinimumHeight = 185;
   // A redraw of a picture this large takes long enough to show the page busy
   // first.
   const busyPixels = 1 << 22;
@@ -47,10 +25,15 @@
   const figureInput = document.getElementById("FigureFile");
   const figureRemove = document.getElementById("FigureRemove");
   const figureName = document.getElementById("FigureName");
+  const offline = document.getElementById("Offline");
   const errorBox = document.getElementById("ErrorBox");
   const errorText = document.getElementById("ErrorText");
   const description = document.getElementById("ImageDescription");
   const controls = [button, spin, spinUp, spinDown, ...radios, figureInput];
+
+  // A page opened with ?test-hooks lets its tests hold the worker at a named
+  // point and look into it; without it there are no such points.
+  const testHooks = new URLSearchParams(location.search).has("test-hooks");
 
   let worker = null;
   let spinValue = Number(spin.value);
@@ -59,11 +42,15 @@
     return radios.findIndex((radio) => radio.checked);
   }
 
+  function filledIn(text, values) {
+    return text.replace(/\{(\w+)\}/g, (_, name) => values[name]);
+  }
+
   // The message of an exception the page itself meets: running out of
   // memory says so, anything else its own words.
   function messageOf(error) {
     if (error instanceof RangeError) {
-      return outOfMemory;
+      return facts.outOfMemory;
     }
     return String(error && error.message ? error.message : error);
   }
@@ -91,8 +78,8 @@
 
   // The window's area fitted round the picture.
   function fitArea({ areaWidth, areaHeight }, ratio) {
-    form.style.width = `${Math.max(Math.ceil(areaWidth / ratio), formMinimumWidth)}px`;
-    form.style.height = `${Math.max(Math.ceil(areaHeight / ratio), formMinimumHeight)}px`;
+    form.style.width = `${Math.max(Math.ceil(areaWidth / ratio), facts.minimumClientWidth)}px`;
+    form.style.height = `${Math.max(Math.ceil(areaHeight / ratio), facts.minimumClientHeight)}px`;
   }
 
   function percent(fraction) {
@@ -105,30 +92,29 @@
       return "";
     }
     const [level, shortest, longest] = facts;
-    let text = ` De curve bereikt aan de rechterrand van het kader ${percent(level)}` +
-      " van de volle hoogte.";
+    let text = filledIn(texts.description.level, { level: percent(level) });
     if (longest > 0) {
-      text += ` De grijze staven staan bij de vervaltijden van ${percent(shortest)} tot ` +
-        `${percent(longest)} van de kaderbreedte.`;
-    } else if (radios[model].value === "1") {
-      text += " De grijze hulplijnen tonen de vervaltijd en 63 % van de hoogte.";
+      text += filledIn(texts.description.bars,
+                       { shortest: percent(shortest), longest: percent(longest) });
+    } else if (model === 1) {
+      text += texts.description.guides;
     }
     return text;
   }
 
-  // The canvas's name, and its description as the desktop's names the
-  // figure or the white page; a screen reader hears it after each redraw.
+  // The picture's description, as the desktop's names the figure or the
+  // white page; a screen reader hears it after each redraw.
   function describePicture({ model, value, figure }, answer) {
-    const name = radios[model].parentElement.textContent.trim();
     if (answer.width === 0) {
-      image.setAttribute("aria-label", `Geen beeld: het figuur ${figure} is leeg`);
-      description.textContent = `Het figuur ${figure} is leeg: er is niets getekend.`;
+      description.textContent = filledIn(texts.description.empty, { figure });
       return;
     }
-    image.setAttribute("aria-label", `Verzadigingscurve: ${name}, vervaltijd ${value} %`);
-    const background = figure === null ? "op een witte pagina" : `op de figuur ${figure}`;
-    description.textContent =
-      `${name}, vervaltijd ${value} %, ${background}.${curveText(model, answer.facts)}`;
+    const item = facts.radioGroup1Items[model].trim();
+    const background = figure === null
+      ? texts.description.whitePage
+      : filledIn(texts.description.onFigure, { figure });
+    description.textContent = filledIn(texts.description.drawn, { item, value, background }) +
+      curveText(model, answer.facts);
   }
 
   // The spin value of the picture shown, for drawing it again at a new pixel ratio.
@@ -148,7 +134,7 @@
     fitArea(answer, request.ratio);
     areaPixels = answer.areaWidth * answer.areaHeight;
     if (answer.outcome === figureRefused) {
-      showError(`${answer.failure}\n${notTaken}`);
+      showError(`${answer.failure}\n${texts.notTaken}`);
     } else if (answer.outcome !== redrawn) {
       showError(answer.failure);
     } else {
@@ -193,6 +179,10 @@
   let painting = null;
 
   function received(message) {
+    if (message.paused !== undefined) {
+      window.ortalvinTest.paused = message.paused;
+      return;
+    }
     if (message.picture === undefined && message.band === undefined) {
       answered(message);
       return;
@@ -212,7 +202,7 @@
   function answered(answer) {
     const done = answering;
     answering = null;
-    if (done.kind !== "removeFigure") {
+    if (done.kind === "redraw" || done.kind === "takeFigure") {
       showRedraw(done.request, answer);
     }
     sendNext();
@@ -234,7 +224,9 @@
     const entry = { kind, make, pixels };
     entry.promise = new Promise((resolve) => { entry.resolve = resolve; });
     waiting.push(entry);
-    sendNext();
+    if (worker !== null) {
+      sendNext();
+    }
     return entry.promise;
   }
 
@@ -253,13 +245,13 @@
   // ---- The spin edit: its value changes only by its buttons and keys. ----
 
   function setSpinValue(value) {
-    spinValue = Math.min(spinMaximum, Math.max(spinMinimum, value));
+    spinValue = Math.min(spinRules.maximum, Math.max(spinRules.minimum, value));
     spin.value = String(spinValue);
     spin.setAttribute("aria-valuenow", spin.value);
   }
 
   function step(direction) {
-    setSpinValue(spinValue + direction * spinIncrement);
+    setSpinValue(spinValue + direction * spinRules.increment);
   }
 
   spin.addEventListener("keydown", (event) => {
@@ -317,8 +309,8 @@
       step(direction);
       timer = setTimeout(() => {
         step(direction);
-        timer = setInterval(() => step(direction), repeatInterval);
-      }, repeatDelay);
+        timer = setInterval(() => step(direction), spinRules.repeatInterval);
+      }, spinRules.repeatDelay);
     });
     for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) {
       spinButton.addEventListener(end, stop);
@@ -333,6 +325,24 @@
   for (const radio of radios) {
     radio.addEventListener("change", redrawOnRequest);
   }
+
+  // The arrow keys move to the next or previous item, wrapping round, and
+  // select it, as in the window's group; not every engine's radio group does.
+  const arrowSteps = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 };
+  document.getElementById("RadioGroup1").addEventListener("keydown", (event) => {
+    const direction = arrowSteps[event.key];
+    if (direction === undefined || event.altKey || event.ctrlKey || event.metaKey ||
+        event.shiftKey) {
+      return;
+    }
+    event.preventDefault();
+    const next = radios[(radios.indexOf(event.target) + direction + radios.length) % radios.length];
+    next.focus();
+    if (!next.checked) {
+      next.checked = true;
+      redrawOnRequest();
+    }
+  });
 
   // Browser zoom or another monitor: the picture is drawn again at once at
   // the new ratio, for the spin value it showed.
@@ -355,11 +365,11 @@
     figureShown = name;
     figureWidth = width;
     if (name === null) {
-      figureName.textContent = "Geen figuur: er wordt op een wit blad getekend.";
+      figureName.textContent = texts.noFigure;
     } else if (width === 0) {
-      figureName.textContent = `Figuur: ${name} (het bestand is leeg: er is niets te tekenen)`;
+      figureName.textContent = filledIn(texts.figureEmpty, { name });
     } else {
-      figureName.textContent = `Figuur: ${name}`;
+      figureName.textContent = filledIn(texts.figureNamed, { name });
     }
     figureRemove.disabled = name === null;
   }
@@ -382,7 +392,7 @@
   async function takeFigure(file, isFolder) {
     const bytes = await readFigure(file, isFolder);
     if (bytes === null) {
-      showError(`${cannotOpenFigure}\n${notTaken}`);
+      showError(`${facts.cannotOpenFigure}\n${texts.notTaken}`);
       return;
     }
     const make = () => {
@@ -436,26 +446,52 @@
     takeFigure(file, entry !== null && entry.isDirectory);
   });
 
+  // ---- The tests' hooks ----
+
+  if (testHooks) {
+    window.ortalvinTest = {
+      // The point the worker waits at, until released; null while it runs.
+      paused: null,
+      hold(point) {
+        worker.postMessage({ testHold: point });
+      },
+      release() {
+        const point = this.paused;
+        this.paused = null;
+        worker.postMessage({ testRelease: point });
+      },
+      // The figure files the worker keeps, in its turn among the requests.
+      files() {
+        return ask("testFiles", () => [{ kind: "testFiles" }, []], 0).then((a) => a.files);
+      },
+    };
+  }
+
   // ---- Start: the first plot is drawn before the window shows. ----
 
   function startFailure(error) {
     if (location.protocol === "file:") {
-      return startFailures.fileUrl;
+      return texts.startFailures.fileUrl;
     }
     const text = String(error && error.message ? error.message : error);
     return /CompileError|LinkError/.test(text)
-      ? startFailures.moduleDamaged
-      : startFailures.moduleMissing;
+      ? texts.startFailures.moduleDamaged
+      : texts.startFailures.moduleMissing;
   }
 
+  let failed = false;
   function failToStart(message) {
+    if (failed) {
+      return;
+    }
+    failed = true;
     document.body.classList.remove("loading");
     showError(message);
   }
 
-  async function started() {
+  async function started(firstPlot) {
     showFigureName(null);
-    await redraw();
+    await firstPlot;
     for (const control of controls) {
       control.disabled = false;
     }
@@ -464,8 +500,27 @@
     performance.mark("ortalvin-first-plot");
   }
 
-  // The one-file page brings the worker's script and the module's bytes
-  // along; the page in five files has the worker load them beside it.
+  // The module compiles here while it downloads, beside the worker starting;
+  // the worker then only instantiates it. The one-file page brings its bytes
+  // along.
+  function compileModule() {
+    if (window.ortalvinCompiled) {
+      return window.ortalvinCompiled;
+    }
+    return fetch("ortalvin.wasm").then((response) => {
+      if (!response.ok) {
+        throw new Error(`ortalvin.wasm: ${response.status}`);
+      }
+      // A server that gives the module another type is met by a compile
+      // from its bytes.
+      return response.headers.get("Content-Type") === "application/wasm"
+        ? WebAssembly.compileStreaming(response)
+        : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+    });
+  }
+
+  // The one-file page brings the worker's script along; the served page has
+  // the worker load the module's script beside it.
   function startWorker() {
     if (window.ortalvinWorkerScript) {
       const script = new Blob([window.ortalvinWorkerScript], { type: "text/javascript" });
@@ -474,14 +529,24 @@
     return new Worker("redraw_worker.js");
   }
 
-  // Served, the page keeps its files for use without the network; it works
-  // the same where the browser will not keep them.
-  if ("serviceWorker" in navigator && location.protocol !== "file:") {
-    navigator.serviceWorker.register("worker.js").catch(() => {});
+  // Served from a secure origin, the page keeps its files for use without
+  // the network; elsewhere it works the same, and says it is not kept.
+  if (location.protocol !== "file:") {
+    if (!window.isSecureContext || !("serviceWorker" in navigator)) {
+      offline.textContent = texts.notKeptOffline;
+    } else {
+      navigator.serviceWorker.register("service_worker.js").catch((error) => {
+        console.error("Ortalvin: the service worker that keeps the page was not registered:",
+                      error);
+      });
+    }
   }
+
   // The controls stay disabled until the worker is there to answer them.
   let starting = null;
+  let compiling = null;
   try {
+    compiling = compileModule();
     starting = startWorker();
   } catch (error) {
     failToStart(startFailure(error));
@@ -489,16 +554,18 @@
   }
   starting.onerror = (event) => failToStart(startFailure(event.message));
   starting.onmessage = ({ data }) => {
-    if (data.startFailure in startFailures) {
-      failToStart(startFailures[data.startFailure]);
-    } else if (data.startFailure !== undefined) {
-      failToStart(startFailure(data.startFailure));
-    } else {
-      worker = starting;
-      worker.onmessage = (event) => received(event.data);
-      started();
+    if (data.startFailure !== undefined) {
+      failToStart(texts.startFailures[data.startFailure]);
+      return;
     }
+    worker = starting;
+    worker.onmessage = (event) => received(event.data);
+    sendNext();
+    started(firstPlot);
   };
-  const wasm = window.ortalvinWasm;
-  starting.postMessage({ wasm }, wasm ? [wasm.buffer] : []);
+  // The first redraw waits in the queue until the worker says it has started.
+  const firstPlot = redraw();
+  compiling.then(
+    (module) => starting.postMessage({ module, testHooks }),
+    (error) => failToStart(startFailure(error)));
 })();

@@ -1,14 +1,14 @@
 // The module runs here, away from the page, so that a long redraw leaves the
 // page answering its controls. The module and the figure in its file system
-// live only here; the page sends requests one at a time and paints the
-// pixels this sends back.
+// live only here; the page compiles the module and sends it, then sends
+// requests one at a time and paints the pixels this sends back.
 "use strict";
 
 // The figure the redraw looks for, kept in the module's file system.
-const figureFile = "afb7.bmp";
+const figureFile = "@figureFile@";
 // The figure being replaced, kept until the new one has been read.
 const previousFile = "afb7.vorige.bmp";
-const outOfMemory = "Out of memory.";
+const outOfMemory = "@outOfMemory@";
 // What the module's redraw returns when it refused the figure.
 const figureRefused = 2;
 // Rows sent to the page at a time: a few MiB even for the widest figure.
@@ -88,44 +88,86 @@ function removeFigure() {
 
 const handlers = { redraw, takeFigure, removeFigure };
 
+// ---- The tests' hooks: the points the worker is held at, and a look at its files. ----
+
+const held = new Set();
+let release = null;
+
+function pausedAt(point) {
+  if (!held.has(point)) {
+    return Promise.resolve();
+  }
+  postMessage({ paused: point });
+  return new Promise((resolve) => { release = resolve; });
+}
+
+function testMessage(message) {
+  if (message.testHold !== undefined) {
+    held.add(message.testHold);
+    return true;
+  }
+  if (message.testRelease !== undefined) {
+    held.delete(message.testRelease);
+    const resume = release;
+    release = null;
+    resume();
+    return true;
+  }
+  return false;
+}
+
+function testFiles() {
+  return { files: module.FS.readdir(module.FS.cwd()).filter((name) => name.endsWith(".bmp")) };
+}
+
+// ---- Start ----
+
+// Requests are answered one after the other, each after the one before it,
+// even while one is held.
+let queue = null;
+
+// Each kind of request is a point a test may hold it at before it runs.
 function answer(request) {
-  const reply = handlers[request.kind](request);
-  postMessage(reply);
+  const handler = handlers[request.kind];
+  queue = queue.then(() => pausedAt(request.kind)).then(() => postMessage(handler(request)));
 }
 
-// The module's bytes beside this script; null when they cannot be read.
-async function fetchModule() {
+// The module's script is loaded beside this one while the page compiles the
+// module; the one-file page puts it in front of this one.
+let scriptLoaded = true;
+if (typeof createOrtalvin !== "function") {
   try {
-    const response = await fetch("ortalvin.wasm");
-    return response.ok ? await response.arrayBuffer() : null;
+    importScripts("ortalvin.js");
   } catch {
-    return null;
+    scriptLoaded = false;
+    postMessage({ startFailure: "scriptMissing" });
   }
 }
 
-// The page in five files has the module's script and bytes beside this one;
-// the one-file page puts the script in front of this one and sends the bytes.
-async function start({ wasm }) {
-  if (typeof createOrtalvin !== "function") {
-    try {
-      importScripts("ortalvin.js");
-    } catch {
-      postMessage({ startFailure: "scriptMissing" });
-      return;
-    }
+function start({ module: compiled, testHooks }) {
+  if (testHooks) {
+    handlers.testFiles = testFiles;
   }
-  const binary = wasm || await fetchModule();
-  if (binary === null) {
-    postMessage({ startFailure: "moduleMissing" });
-    return;
-  }
-  createOrtalvin({ wasmBinary: binary }).then(
-    (loaded) => {
-      module = loaded;
-      onmessage = (event) => answer(event.data);
-      postMessage({ started: true });
+  queue = createOrtalvin({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then(
+        (instance) => receive(instance, compiled),
+        () => postMessage({ startFailure: "moduleDamaged" }));
+      return {};
     },
-    (error) => postMessage({ startFailure: String(error && error.message ? error.message : error) }));
+  }).then((loaded) => {
+    module = loaded;
+    postMessage({ started: true });
+  });
+  onmessage = ({ data }) => {
+    if (!(testHooks && testMessage(data))) {
+      answer(data);
+    }
+  };
 }
 
-onmessage = (event) => start(event.data);
+onmessage = (event) => {
+  if (scriptLoaded) {
+    start(event.data);
+  }
+};
