@@ -181,6 +181,7 @@
   function received(message) {
     if (message.paused !== undefined) {
       window.ortalvinTest.paused = message.paused;
+      ++window.ortalvinTest.pauses;
       return;
     }
     if (message.picture === undefined && message.band === undefined) {
@@ -452,13 +453,18 @@
     window.ortalvinTest = {
       // The point the worker waits at, until released; null while it runs.
       paused: null,
-      hold(point) {
-        worker.postMessage({ testHold: point });
+      // How often the worker has stopped at a point.
+      pauses: 0,
+      // The worker stops before each request of this kind until let go.
+      hold(kind) {
+        worker.postMessage({ testHold: kind });
+      },
+      letGo(kind) {
+        worker.postMessage({ testLetGo: kind });
       },
       release() {
-        const point = this.paused;
         this.paused = null;
-        worker.postMessage({ testRelease: point });
+        worker.postMessage({ testRelease: true });
       },
       // The figure files the worker keeps, in its turn among the requests.
       files() {
@@ -473,8 +479,7 @@
     if (location.protocol === "file:") {
       return texts.startFailures.fileUrl;
     }
-    const text = String(error && error.message ? error.message : error);
-    return /CompileError|LinkError/.test(text)
+    return error instanceof WebAssembly.CompileError || error instanceof WebAssembly.LinkError
       ? texts.startFailures.moduleDamaged
       : texts.startFailures.moduleMissing;
   }

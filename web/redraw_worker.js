@@ -104,16 +104,16 @@ function pausedAt(point) {
 function testMessage(message) {
   if (message.testHold !== undefined) {
     held.add(message.testHold);
-    return true;
-  }
-  if (message.testRelease !== undefined) {
-    held.delete(message.testRelease);
+  } else if (message.testLetGo !== undefined) {
+    held.delete(message.testLetGo);
+  } else if (message.testRelease !== undefined) {
     const resume = release;
     release = null;
     resume();
-    return true;
+  } else {
+    return false;
   }
-  return false;
+  return true;
 }
 
 function testFiles() {
