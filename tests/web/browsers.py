@@ -168,14 +168,20 @@ class WebKit(Selenium):
                 self.driver.find_elements(By.CSS_SELECTOR, selector)]
 
     def cut(self, found):
-        left, top, width, height = self.driver.execute_script(
+        box = self.driver.execute_script(
             "const r = arguments[0].getBoundingClientRect();"
             "return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * devicePixelRatio))",
             found)
-        whole, _, pixels = rgb(self.driver.get_screenshot_as_png())
-        return width, height, b"".join(
-            pixels[((top + y) * whole + left) * 3:((top + y) * whole + left + width) * 3]
-            for y in range(height))
+        return cut(rgb(self.driver.get_screenshot_as_png()), box)
+
+
+def cut(shot, box):
+    """The box's pixels, in device pixels, out of a screenshot of the view."""
+    whole, _, pixels = shot
+    left, top, width, height = box
+    return width, height, b"".join(
+        pixels[((top + y) * whole + left) * 3:((top + y) * whole + left + width) * 3]
+        for y in range(height))
 
 
 class FirefoxElement:
@@ -224,9 +230,12 @@ class FirefoxElement:
         self._call("mouse", down=False)
 
     def screenshot(self):
+        # A clipped screenshot over BiDi loses the last device pixel of a box
+        # that ends inside one CSS pixel: the box is cut from the whole view's.
         box = self._read("const r = e.getBoundingClientRect();"
-                         "return {x: r.left, y: r.top, width: r.width, height: r.height}")
-        return rgb(base64.b64decode(self.browser.call("screenshot", clip=box)))
+                         "return [r.left, r.top, r.width, r.height]"
+                         ".map((v) => Math.round(v * devicePixelRatio))")
+        return cut(rgb(base64.b64decode(self.browser.call("screenshot"))), box)
 
 
 class Firefox:

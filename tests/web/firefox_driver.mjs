@@ -75,8 +75,8 @@ const commands = {
     }
     return null;
   },
-  async screenshot({ clip }) {
-    return page.screenshot({ encoding: "base64", clip, captureBeyondViewport: false });
+  async screenshot() {
+    return page.screenshot({ encoding: "base64", captureBeyondViewport: false });
   },
   async title() {
     return page.title();

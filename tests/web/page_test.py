@@ -544,18 +544,27 @@ class Behaviour(PageCase):
         self.assertEqual(spin.get_attribute("value"), value)
 
     def fake_timers(self):
-        """Replaces the page's timers by a list the test fires itself: the
-        repeat is then checked by the delays asked for, not by the clock."""
+        """Replaces the page's own timers by a list the test fires itself: the
+        repeat is then checked by the delays asked for, not by the clock.
+        Timers asked for by other scripts, such as a driver's, run as ever."""
         self.script("""
             window.timers = [];
-            const add = (kind) => (callback, delay) => {
+            const real = {setTimeout, setInterval, clearTimeout, clearInterval};
+            const fake = (kind) => (callback, delay, ...rest) => {
+                if (!/page\\.js|ortalvin\\.html/.test(new Error().stack)) {
+                    return real[kind].call(window, callback, delay, ...rest);
+                }
                 timers.push({kind, delay, callback, cleared: false});
-                return timers.length;
+                return -timers.length;
             };
-            const clear = (id) => { if (timers[id - 1]) timers[id - 1].cleared = true; };
-            window.setTimeout = add('timeout');
-            window.setInterval = add('interval');
-            window.clearTimeout = window.clearInterval = clear;""")
+            const clear = (kind) => (id) => {
+                if (id < 0) timers[-id - 1].cleared = true;
+                else real[kind].call(window, id);
+            };
+            window.setTimeout = fake('setTimeout');
+            window.setInterval = fake('setInterval');
+            window.clearTimeout = clear('clearTimeout');
+            window.clearInterval = clear('clearInterval');""")
 
     def timers(self):
         return self.script("return timers.map((t) => [t.kind, t.delay, t.cleared])")
@@ -565,15 +574,19 @@ class Behaviour(PageCase):
         self.fake_timers()
         up = self.element("SpinEdit1Up")
         up.mouse_down()
-        self.assertEqual(self.spin_value(), stepped(rules["initial"], 1), "the press steps at once")
-        self.assertEqual(self.timers(), [["timeout", rules["repeatDelay"], False]])
-        self.script("timers[0].callback()")
-        self.assertEqual(self.spin_value(), stepped(rules["initial"], 2), "the first repeat")
-        self.assertEqual(self.timers()[1], ["interval", rules["repeatInterval"], False])
-        for _ in range(3):
-            self.script("timers[1].callback()")
-        self.assertEqual(self.spin_value(), stepped(rules["initial"], 5), "a step each interval")
-        up.mouse_up()
+        try:
+            self.assertEqual(self.spin_value(), stepped(rules["initial"], 1),
+                             "the press steps at once")
+            self.assertEqual(self.timers(), [["setTimeout", rules["repeatDelay"], False]])
+            self.script("timers[0].callback()")
+            self.assertEqual(self.spin_value(), stepped(rules["initial"], 2), "the first repeat")
+            self.assertEqual(self.timers()[1], ["setInterval", rules["repeatInterval"], False])
+            for _ in range(3):
+                self.script("timers[1].callback()")
+            self.assertEqual(self.spin_value(), stepped(rules["initial"], 5),
+                             "a step each interval")
+        finally:
+            up.mouse_up()
         self.assertTrue(all(cleared for _, _, cleared in self.timers()[1:]),
                         "letting go stops the repeat")
 
@@ -694,14 +707,12 @@ class Figures(PageCase):
 
     def refused_figures(self):
         bad = sorted(corpus("b").glob("*.bmp")) + [corpus("README"), corpus("html", "pal8.png")]
-        if self.engine != "chromium":
-            # The messages are the module's in every engine: the other
-            # engines show every fifth.
-            bad = bad[::5]
         refused = [(path, render_failure(path)) for path in bad]
         refused = [(path, message) for path, message in refused if message is not None]
         self.assertGreaterEqual(len(refused), 5)
-        return refused
+        # The messages are the module's in every engine: the other engines
+        # show every second.
+        return refused if self.engine == "chromium" else refused[::2]
 
     def test_bad_figures_show_the_message_and_leave_the_picture(self):
         model, value = initial()
