@@ -1204,6 +1204,9 @@ class DevWeb(PageCase):
 
     @only_in("chromium")
     def test_dev_web_serves_the_whole_page(self):
+        # What only the whole page's build writes goes first, as in a fresh clone.
+        for name in ("service_worker.js", "ortalvin.html"):
+            (pathlib.Path(ARGUMENTS.page) / name).unlink()
         process = subprocess.Popen([str(ROOT / "dev"), "web"], cwd=ROOT, text=True,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                    env={**os.environ, "ORTALVIN_WEB_PORT": "0"})
