@@ -232,7 +232,7 @@
   }
 
   function redrawRequest(kind, value) {
-    return { kind, value, model: itemIndex(), ratio: window.devicePixelRatio, figure: figureShown };
+    return { kind, value, model: itemIndex(), ratio: pixelRatio(), figure: figureShown };
   }
 
   function redraw(value = () => spinValue) {
@@ -345,13 +345,57 @@
     }
   });
 
+  // ---- The screen's pixel ratio ----
+
+  // Browser zoom changes devicePixelRatio in Chromium and Firefox. WebKit
+  // keeps it, and shows zoom only as a viewport that narrows in CSS pixels
+  // while the window keeps its width: the zoom is read from that, relative
+  // to the page's start, as a window's other side bars make the two widths
+  // differ unzoomed.
+  const zoomKeepsRatio = /AppleWebKit/.test(navigator.userAgent) &&
+    !/Chrome|Chromium|Edg/.test(navigator.userAgent) && window.visualViewport !== undefined;
+  let viewport = zoomKeepsRatio
+    ? { outer: window.outerWidth, inner: window.visualViewport.width, zoom: 1 }
+    : null;
+
+  function followZoom() {
+    const inner = window.visualViewport.width;
+    if (window.outerWidth === viewport.outer && inner > 0) {
+      viewport.zoom = Math.round(1000 * viewport.zoom * viewport.inner / inner) / 1000;
+    }
+    viewport = { outer: window.outerWidth, inner, zoom: viewport.zoom };
+  }
+
+  function pixelRatio() {
+    return viewport === null ? window.devicePixelRatio : window.devicePixelRatio * viewport.zoom;
+  }
+
   // Browser zoom or another monitor: the picture is drawn again at once at
   // the new ratio, for the spin value it showed.
-  function followPixelRatio() {
-    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
+  let drawnRatio = 0;
+  function redrawAtNewRatio() {
+    if (pixelRatio() !== drawnRatio) {
+      drawnRatio = pixelRatio();
       redraw(() => drawnSpinValue);
+    }
+  }
+
+  function followPixelRatio() {
+    drawnRatio = pixelRatio();
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
+      redrawAtNewRatio();
       followPixelRatio();
     }, { once: true });
+  }
+
+  function followZoomAndPixelRatio() {
+    followPixelRatio();
+    if (viewport !== null) {
+      window.visualViewport.addEventListener("resize", () => {
+        followZoom();
+        redrawAtNewRatio();
+      });
+    }
   }
 
   // ---- The figure: the page's afb7.bmp. ----
@@ -500,7 +544,7 @@
     for (const control of controls) {
       control.disabled = false;
     }
-    followPixelRatio();
+    followZoomAndPixelRatio();
     document.body.classList.remove("loading");
     performance.mark("ortalvin-first-plot");
   }

@@ -163,14 +163,34 @@ class WebKit(Selenium):
     def element(self, identifier):
         return WebKitElement(self, self.driver.find_element(By.ID, identifier))
 
+    def zoom(self, keys):
+        """Presses the keys in MiniBrowser's window as the X server's own
+        key events, which reach its zoom; WebDriver's reach only the page."""
+        title = self.driver.title
+        self.driver.execute_script("document.title = 'ortalvin-zoom'")
+        try:
+            window = subprocess.run(["xdotool", "search", "--sync", "--name", "ortalvin-zoom"],
+                                    capture_output=True, text=True, check=True,
+                                    timeout=30).stdout.split()[0]
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
+        finally:
+            self.driver.execute_script("document.title = arguments[0]", title)
+
     def elements(self, selector):
         return [WebKitElement(self, e) for e in
                 self.driver.find_elements(By.CSS_SELECTOR, selector)]
 
     def cut(self, found):
+        # Device pixels per CSS pixel: browser zoom narrows the viewport
+        # while MiniBrowser's window keeps its width.
+        # The view is taken once the last change is on the screen: two frames on.
+        self.driver.execute_script("await new Promise((resolve) => requestAnimationFrame("
+                                   "() => requestAnimationFrame(resolve)))")
         box = self.driver.execute_script(
             "const r = arguments[0].getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * devicePixelRatio))",
+            "const scale = devicePixelRatio * outerWidth / visualViewport.width;"
+            "return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * scale))",
             found)
         return cut(rgb(self.driver.get_screenshot_as_png()), box)
 

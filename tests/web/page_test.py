@@ -433,6 +433,25 @@ class Pictures(PageCase):
             self.browser.cdp("Emulation.clearDeviceMetricsOverride", {})
 
 
+    @only_in("webkit")
+    def test_browser_zoom_draws_at_the_zoomed_ratio_and_keeps_the_lines_even(self):
+        # MiniBrowser zooms by 1.2 a step.
+        zoomed = self.ratio * 1.2
+        self.element("SpinEdit1").send_keys(Keys.ARROW_UP)
+        self.browser.zoom("ctrl+plus")
+        try:
+            self.wait_for(lambda: self.script("return document.getElementById('Image1').width")
+                          == page_size(zoomed)[0], "the redraw at the zoomed ratio")
+            picture = rendered(*initial(), size=page_size(zoomed))
+            self.assert_picture(picture, "the picture shown, at the zoomed ratio")
+            self.assertTrue(self.element("Image1").screenshot() == picture,
+                            "what the screen shows is the picture, pixel for pixel")
+        finally:
+            self.browser.zoom("ctrl+0")
+        self.wait_for(lambda: self.script("return document.getElementById('Image1').width")
+                      == page_size(self.ratio)[0], "the redraw back at the ratio")
+
+
 def box_of(fact):
     return [fact["left"], fact["top"], fact["width"], fact["height"]]
 

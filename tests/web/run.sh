@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 
 packages=(cmake ninja-build emscripten googletest python3
           chromium chromium-driver python3-selenium
-          firefox-esr webkit2gtk-driver xvfb
+          firefox-esr webkit2gtk-driver xvfb xdotool
           g++ qt6-base-dev libgl-dev libpng-dev)
 # npm may come with a node that is not Debian's, which then stands in for the package.
 command -v npm >/dev/null || packages+=(npm)
@@ -40,7 +40,7 @@ browserTests() {
 inXvfb() {
   local displayFile status=0
   displayFile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayFile" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayFile" 2>/dev/null &
   local server=$!
   while [ ! -s "$displayFile" ]; do
     kill -0 "$server" || return 1
