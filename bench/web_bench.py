@@ -98,7 +98,7 @@ def first_plots(browser, url, count):
 
 
 def redraw_times(browser, count):
-    """The module's Uniform redraw alone, in a second instance beside the page's,
+    """The module's Uniform redraw alone, in a second instance beside the page's worker's,
     and the whole press of the button with the canvas painted."""
     module = browser.script("""
         const [count, spin, item] = arguments;
@@ -258,7 +258,11 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         folder = pathlib.Path(scratch) / "page"
         shutil.copytree(pathlib.Path(arguments.page).resolve(), folder)
-        subprocess.run([arguments.render, str(folder / "first.png")], check=True, cwd=scratch)
+        # The module's own script, which the page has inside its worker, for
+        # a second instance timed without the page around it.
+        shutil.copy(pathlib.Path(arguments.page).resolve().parent / "module" / "ortalvin.js", folder)
+        subprocess.run([str(pathlib.Path(arguments.render).resolve()), str(folder / "first.png")],
+                       check=True, cwd=scratch)
         (folder / "static.html").write_text(STATIC_PAGE, encoding="utf-8")
         largest = None
         for engine in arguments.engines:

@@ -1,6 +1,6 @@
 // The window's controls and events on the page; the redraw itself runs in
-// the module (ortalvin.js and ortalvin.wasm), in a worker of its own
-// (redraw_worker.js). The texts, layout and rules it shares with the windows
+// the module (ortalvin.wasm), in a worker of its own (redraw_worker.js),
+// which boot.js has started. The texts, layout and rules it shares with the windows
 // are filled in from the shared layer when the page is built.
 "use strict";
 
@@ -31,9 +31,6 @@
   const description = document.getElementById("ImageDescription");
   const controls = [button, spin, spinUp, spinDown, ...radios, figureInput];
 
-  // A page opened with ?test-hooks lets its tests hold the worker at a named
-  // point and look into it; without it there are no such points.
-  const testHooks = new URLSearchParams(location.search).has("test-hooks");
 
   let worker = null;
   let spinValue = Number(spin.value);
@@ -493,7 +490,7 @@
 
   // ---- The tests' hooks ----
 
-  if (testHooks) {
+  if (window.ortalvinBoot.testHooks) {
     window.ortalvinTest = {
       // The point the worker waits at, until released; null while it runs.
       paused: null,
@@ -549,35 +546,6 @@
     performance.mark("ortalvin-first-plot");
   }
 
-  // The module compiles here while it downloads, beside the worker starting;
-  // the worker then only instantiates it. The one-file page brings its bytes
-  // along.
-  function compileModule() {
-    if (window.ortalvinCompiled) {
-      return window.ortalvinCompiled;
-    }
-    return fetch("ortalvin.wasm").then((response) => {
-      if (!response.ok) {
-        throw new Error(`ortalvin.wasm: ${response.status}`);
-      }
-      // A server that gives the module another type is met by a compile
-      // from its bytes.
-      return response.headers.get("Content-Type") === "application/wasm"
-        ? WebAssembly.compileStreaming(response)
-        : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
-    });
-  }
-
-  // The one-file page brings the worker's script along; the served page has
-  // the worker load the module's script beside it.
-  function startWorker() {
-    if (window.ortalvinWorkerScript) {
-      const script = new Blob([window.ortalvinWorkerScript], { type: "text/javascript" });
-      return new Worker(URL.createObjectURL(script));
-    }
-    return new Worker("redraw_worker.js");
-  }
-
   // Served from a secure origin, the page keeps its files for use without
   // the network; elsewhere it works the same, and says it is not kept.
   if (location.protocol !== "file:") {
@@ -591,30 +559,29 @@
     }
   }
 
-  // The controls stay disabled until the worker is there to answer them.
-  let starting = null;
-  let compiling = null;
-  try {
-    compiling = compileModule();
-    starting = startWorker();
-  } catch (error) {
-    failToStart(startFailure(error));
+  // The controls stay disabled until the worker is there to answer them;
+  // boot.js has started it and the module's compile.
+  const boot = window.ortalvinBoot;
+  if (boot.failure !== undefined) {
+    failToStart(startFailure(boot.failure));
     return;
   }
-  starting.onerror = (event) => failToStart(startFailure(event.message));
-  starting.onmessage = ({ data }) => {
-    if (data.startFailure !== undefined) {
-      failToStart(texts.startFailures[data.startFailure]);
-      return;
-    }
-    worker = starting;
-    worker.onmessage = (event) => received(event.data);
-    sendNext();
-    started(firstPlot);
-  };
   // The first redraw waits in the queue until the worker says it has started.
   const firstPlot = redraw();
-  compiling.then(
-    (module) => starting.postMessage({ module, testHooks }),
-    (error) => failToStart(startFailure(error)));
+  boot.listen((message) => {
+    if (worker !== null) {
+      received(message);
+    } else if (message.compileFailure !== undefined) {
+      failToStart(startFailure(message.compileFailure));
+    } else if (message.workerFailure) {
+      failToStart(location.protocol === "file:" ? texts.startFailures.fileUrl
+                                                : texts.startFailures.workerMissing);
+    } else if (message.startFailure !== undefined) {
+      failToStart(texts.startFailures[message.startFailure]);
+    } else {
+      worker = boot.worker;
+      sendNext();
+      started(firstPlot);
+    }
+  });
 })();

@@ -1,7 +1,10 @@
+@moduleScript@
 // The module runs here, away from the page, so that a long redraw leaves the
 // page answering its controls. The module and the figure in its file system
 // live only here; the page compiles the module and sends it, then sends
-// requests one at a time and paints the pixels this sends back.
+// requests one at a time and paints the pixels this sends back. The build
+// puts the module's own script (emscripten's) in front of this, so that the
+// worker is one file.
 "use strict";
 
 // The figure the redraw looks for, kept in the module's file system.
@@ -132,18 +135,6 @@ function answer(request) {
   queue = queue.then(() => pausedAt(request.kind)).then(() => postMessage(handler(request)));
 }
 
-// The module's script is loaded beside this one while the page compiles the
-// module; the one-file page puts it in front of this one.
-let scriptLoaded = true;
-if (typeof createOrtalvin !== "function") {
-  try {
-    importScripts("ortalvin.js");
-  } catch {
-    scriptLoaded = false;
-    postMessage({ startFailure: "scriptMissing" });
-  }
-}
-
 function start({ module: compiled, testHooks }) {
   if (testHooks) {
     handlers.testFiles = testFiles;
@@ -166,8 +157,4 @@ function start({ module: compiled, testHooks }) {
   };
 }
 
-onmessage = (event) => {
-  if (scriptLoaded) {
-    start(event.data);
-  }
-};
+onmessage = (event) => start(event.data);

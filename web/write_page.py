@@ -2,12 +2,13 @@
 
 Each @name@ in a file is replaced by that fact (a dotted path into the facts,
 such as @button1.left@ or @page.noFigure@), escaped for the file's kind;
-@facts@ in a script is all of them as one object, and @radioItems@ in the
-HTML the radio group's items. A name that names no fact stops the build. The facts are the window's, written by page_facts, and the
+@facts@ in a script is all of them as one object, @radioItems@ in the
+HTML the radio group's items; @bootScript@ is boot.js and @moduleScript@ the
+module's own script, as they are. A name that names no fact stops the build. The facts are the window's, written by page_facts, and the
 page's own texts, from page_texts.json; they are also written whole to
 FACTS_OUT, for the tests.
 
-Usage: write_page.py WINDOW_FACTS PAGE_TEXTS FACTS_OUT OUTPUT_FOLDER FILE...
+Usage: write_page.py WINDOW_FACTS PAGE_TEXTS MODULE_SCRIPT FACTS_OUT OUTPUT_FOLDER FILE...
 """
 
 import html
@@ -48,11 +49,13 @@ def radio_items(facts):
         for index, item in enumerate(facts["radioGroup1Items"]))
 
 
-def filled(text, facts, escape, name):
+def filled(text, facts, escape, name, scripts):
     flat = flattened(facts)
 
     def value(match):
         key = match.group(1)
+        if key in scripts:
+            return scripts[key]
         if key == "facts":
             return json.dumps(facts, ensure_ascii=False)
         if key == "radioItems":
@@ -65,14 +68,21 @@ def filled(text, facts, escape, name):
 
 
 def main():
-    window, texts, facts_out, folder, *files = sys.argv[1:]
+    window, texts, module_script, facts_out, folder, *files = sys.argv[1:]
     facts = json.loads(pathlib.Path(window).read_text(encoding="utf-8"))
     facts["page"] = json.loads(pathlib.Path(texts).read_text(encoding="utf-8"))
+    boot = pathlib.Path("boot.js")
+    scripts = {
+        # Nothing inside the inline script may close it early.
+        "bootScript": boot.read_text(encoding="utf-8").replace("</script", "<\\/script"),
+        "moduleScript": pathlib.Path(module_script).read_text(encoding="utf-8"),
+    }
     pathlib.Path(facts_out).write_text(json.dumps(facts, ensure_ascii=False, indent=1) + "\n",
                                        encoding="utf-8")
     for name in files:
         source = pathlib.Path(name)
-        text = filled(source.read_text(encoding="utf-8"), facts, escaper(source.suffix), name)
+        text = filled(source.read_text(encoding="utf-8"), facts, escaper(source.suffix), name,
+                      scripts)
         pathlib.Path(folder, source.name).write_text(text, encoding="utf-8")
     return 0
 

@@ -991,7 +991,7 @@ class StartFailures(PageCase):
         cases = {
             "moduleMissing": lambda page: (page / "ortalvin.wasm").unlink(),
             "moduleDamaged": lambda page: (page / "ortalvin.wasm").write_bytes(b"\0asm" + bytes(64)),
-            "scriptMissing": lambda page: (page / "ortalvin.js").unlink(),
+            "workerMissing": lambda page: (page / "redraw_worker.js").unlink(),
         }
         for kind, change in cases.items():
             with self.subTest(kind=kind), tempfile.TemporaryDirectory() as folder:
