@@ -10,8 +10,6 @@ import sys
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
-    # One connection for all of a page's requests, as web servers keep them.
-    protocol_version = "HTTP/1.1"
 
     # Browsers compile a module while it downloads only when it comes as
     # application/wasm, which not every Python knows.
