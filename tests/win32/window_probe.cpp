@@ -5,7 +5,8 @@
 // font the controls' texts are drawn in from the label's pixels on the
 // screen (font handles do not cross processes) and prints it with each
 // control's text extent in it; `window_probe other MILLISECONDS` shows a
-// window of its own, active for that time; `window_probe described MILLISECONDS` prints "ready",
+// window of its own, active for that time; `window_probe close` closes the
+// program's window; `window_probe described MILLISECONDS` prints "ready",
 // then after that time how often the image area told screen readers that
 // its description changed; `window_probe ok` presses the
 // message box's OK button; `window_probe version PROGRAM` prints a program
@@ -486,6 +487,11 @@ int other(DWORD milliseconds) {
     return 0;
 }
 
+int close() {
+    const HWND form = findTopLevel(L"TForm1");
+    return form != nullptr && PostMessageW(form, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
 int pressOk() {
     const HWND box = findTopLevel(L"#32770");
     if (box == nullptr) {
@@ -511,6 +517,9 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"texts") {
         return texts();
     }
+    if (command == L"close") {
+        return close();
+    }
     if (command == L"ok") {
         return pressOk();
     }
@@ -520,7 +529,7 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"version" && argc > 2) {
         return version(argv[2]);
     }
-    std::fputs("usage: window_probe state | texts | other MILLISECONDS | ok |"
+    std::fputs("usage: window_probe state | texts | other MILLISECONDS | close | ok |"
                " described MILLISECONDS | version PROGRAM\n",
                stderr);
     return 2;
