@@ -23,10 +23,10 @@ mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 # The native ortalvin-render draws the pictures the window must show; wine32
 # runs the 32-bit build; fonts-wine brings the fonts Windows has (the tests
 # put them where Wine finds them); osslsigncode signs, openssl makes the
-# tests' certificate.
+# tests' certificate; xkbevd (x11-xkb-utils) counts the beeps.
 windowsPackages=("${nativePackages[@]}" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
                  wine64 wine32:i386 fonts-wine xvfb xdotool x11-apps imagemagick msitools wixl
-                 zip faketime osslsigncode openssl)
+                 zip faketime osslsigncode openssl x11-xkb-utils)
 # libpng for MinGW is built from Debian's source package (apt-get source);
 # zlib for MinGW is Debian's.
 windowsPackages+=(libz-mingw-w64-dev dpkg-dev)

@@ -423,6 +423,18 @@ int texts() {
     return 0;
 }
 
+// The probe's own windows and event hooks are served meanwhile.
+void pumpMessagesFor(DWORD milliseconds) {
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 int descriptionChanges = 0;
 
 void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
@@ -446,14 +458,7 @@ int described(DWORD milliseconds) {
     }
     std::puts("ready");
     std::fflush(stdout);
-    const DWORD end = GetTickCount() + milliseconds;
-    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
-        }
-    }
+    pumpMessagesFor(milliseconds);
     UnhookWinEvent(hook);
     std::printf("%d\n", descriptionChanges);
     return 0;
@@ -475,14 +480,7 @@ int other(DWORD milliseconds) {
     SetFocus(window);
     std::puts(GetForegroundWindow() == window ? "ready" : "not active");
     std::fflush(stdout);
-    const DWORD end = GetTickCount() + milliseconds;
-    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
-        }
-    }
+    pumpMessagesFor(milliseconds);
     DestroyWindow(window);
     return 0;
 }

@@ -228,11 +228,19 @@ class Checks:
             self.shows(program, self.expected("single", 40), "Enter at 40 %")
 
             program.click(state, EDIT)
-            # Ctrl+A selects the whole text, as it only reads it.
+            # A refused digit beeps; Ctrl+A selects the whole text, as it
+            # only reads it, without a beep.
             program.key("End")
             wait_until(lambda: self.selection(program) == [2, 2], "the caret at the end")
+            bells = self.session.bells()
+            program.key("7")
+            wait_until(lambda: self.session.bells() > bells, "a beep for a refused digit")
+            bells = self.session.bells()
             program.key("ctrl+a")
             wait_until(lambda: self.selection(program) == [0, 2], "the text selected by Ctrl+A")
+            time.sleep(SETTLE)
+            if self.session.bells() != bells:
+                raise Failure("Ctrl+A beeped")
             program.key("Tab")
             wait_until(lambda: program.snapshot()["focus"] == FIRST_ITEM + 1, "Tab to items")
             program.key("Down")

@@ -75,10 +75,24 @@ class WineSession:
         self.env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=str(self.prefix),
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("WAYLAND_DISPLAY", None)
+        # Each beep is the X server's bell, which xkbevd counts into a file.
+        self.bell_log = self.prefix.parent / f"{self.prefix.name}-bells-{display}"
+        self.bell_log.unlink(missing_ok=True)
+        config = self.bell_log.with_suffix(".cfg")
+        config.write_text(f'Bell() shell "echo >> {self.bell_log}"\n')
+        self.bell_counter = subprocess.Popen(["xkbevd", "-cfg", str(config)], env=self.env,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._prepare_prefix()
         return self
 
+    def bells(self):
+        return len(self.bell_log.read_text()) if self.bell_log.exists() else 0
+
     def __exit__(self, *exc):
+        self.bell_counter.terminate()
+        self.bell_counter.wait()
+        self.bell_log.unlink(missing_ok=True)
+        self.bell_log.with_suffix(".cfg").unlink(missing_ok=True)
         self.wineserver("-k")
         self.wineserver("-w")
         self.xvfb.terminate()
