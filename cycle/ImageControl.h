@@ -8,8 +8,9 @@
 
 namespace ortalvin {
 
-// The model of the image area (its view is the window's TImage): an optional
-// picture and the control's size. The control takes the size of every
+// The model of the image area (its views are the Qt window's TImage, the
+// Win32 window's image area and the page's canvas): an optional picture and
+// the control's size. The control takes the size of every
 // picture it is given, except the empty one, which leaves the size alone.
 class ImageControl {
   public:
