@@ -1,12 +1,14 @@
 // Writes what the page shows alike with the windows, as JSON on standard
 // output: its texts, its stored layout, the spin edit's rules, the error box's
-// title and the messages the page forms itself. The page cannot include the
+// title, the messages the page forms itself and the numbers of the module's
+// redraw outcomes. The page cannot include the
 // shared headers, so its build fills its HTML, style and script from this.
 
 #include "cycle/ErrorText.h"
 #include "cycle/ImageControl.h"
 #include "cycle/Redraw.h"
 #include "cycle/WindowLayout.h"
+#include "cycle/WindowRedraw.h"
 #include "surface/Error.h"
 
 #include <algorithm>
@@ -67,6 +69,16 @@ std::string spinRules() {
     return out.str();
 }
 
+std::string outcomes() {
+    using ortalvin::RedrawOutcome;
+    std::ostringstream out;
+    out << R"({"drawn": )" << static_cast<std::int32_t>(RedrawOutcome::Drawn)
+        << R"(, "plotFailed": )" << static_cast<std::int32_t>(RedrawOutcome::PlotFailed)
+        << R"(, "figureRefused": )" << static_cast<std::int32_t>(RedrawOutcome::FigureRefused)
+        << '}';
+    return out.str();
+}
+
 } // namespace
 
 int main() {
@@ -92,19 +104,18 @@ int main() {
               << R"(  "label1Caption": )" << quoted(layout::label1Caption) << ",\n"
               << R"(  "radioGroup1Caption": )" << quoted(layout::radioGroup1Caption) << ",\n"
               << R"(  "radioGroup1Items": )" << items() << ",\n"
-              << R"(  "initialItem": )" << static_cast<std::int32_t>(layout::initialModel)
-              << ",\n"
+              << R"(  "initialItem": )" << static_cast<std::int32_t>(layout::initialModel) << ",\n"
               << R"(  "spinEdit1Rules": )" << spinRules() << ",\n"
               << R"(  "imageName": )" << quoted(layout::imageName) << ",\n"
+              << R"(  "redrawOutcomes": )" << outcomes() << ",\n"
               << R"(  "errorTitle": )" << quoted(ortalvin::programTitle(moduleFile)) << ",\n"
               << R"(  "figureFile": )"
-              << quoted(std::string_view(reinterpret_cast<const char*>(figure.data()),
-                                         figure.size()))
+              << quoted(
+                     std::string_view(reinterpret_cast<const char*>(figure.data()), figure.size()))
               << ",\n"
               << R"(  "cannotOpenFigure": )"
               << quoted(ortalvin::errorBoxText(ortalvin::cannotOpenFile(figure).what())) << ",\n"
               << R"(  "outOfMemory": )"
-              << quoted(ortalvin::errorBoxText(ortalvin::userMessage(std::bad_alloc())))
-              << "\n}\n";
+              << quoted(ortalvin::errorBoxText(ortalvin::userMessage(std::bad_alloc()))) << "\n}\n";
     return std::cout ? 0 : 1;
 }

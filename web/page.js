@@ -1,16 +1,16 @@
 // The window's controls and events on the page; the redraw itself runs in
 // the module (ortalvin.wasm), in a worker of its own (redraw_worker.js),
-// which boot.js has started. The texts, layout and rules it shares with the windows
-// are filled in from the shared layer when the page is built.
+// which boot.js has started. The texts, layout and rules it shares with the
+// windows are filled in from the shared layer when the page is built.
 "use strict";
 
 (() => {
   const facts = @facts@;
   const texts = facts.page;
   const spinRules = facts.spinEdit1Rules;
-  // What the module's redraw returns.
-  const redrawn = 0;
-  const figureRefused = 2;
+  // What the module's redraw returns (its RedrawOutcome).
+  const redrawn = facts.redrawOutcomes.drawn;
+  const figureRefused = facts.redrawOutcomes.figureRefused;
   // A redraw of a picture this large takes long enough to show the page busy
   // first.
   const busyPixels = 1 << 22;
@@ -79,41 +79,6 @@
     form.style.height = `${Math.max(Math.ceil(areaHeight / ratio), facts.minimumClientHeight)}px`;
   }
 
-  function percent(fraction) {
-    return `${(100 * fraction).toLocaleString("nl-NL", { maximumFractionDigits: 1 })} %`;
-  }
-
-  // What the curve shows, as the frame's scales read it.
-  function curveText(model, facts) {
-    if (facts === null) {
-      return "";
-    }
-    const [level, shortest, longest] = facts;
-    let text = filledIn(texts.description.level, { level: percent(level) });
-    if (longest > 0) {
-      text += filledIn(texts.description.bars,
-                       { shortest: percent(shortest), longest: percent(longest) });
-    } else if (model === 1) {
-      text += texts.description.guides;
-    }
-    return text;
-  }
-
-  // The picture's description, as the desktop's names the figure or the
-  // white page; a screen reader hears it after each redraw.
-  function describePicture({ model, value, figure }, answer) {
-    if (answer.width === 0) {
-      description.textContent = filledIn(texts.description.empty, { figure });
-      return;
-    }
-    const item = facts.radioGroup1Items[model].trim();
-    const background = figure === null
-      ? texts.description.whitePage
-      : filledIn(texts.description.onFigure, { figure });
-    description.textContent = filledIn(texts.description.drawn, { item, value, background }) +
-      curveText(model, answer.facts);
-  }
-
   // The spin value of the picture shown, for drawing it again at a new pixel ratio.
   let drawnSpinValue = spinValue;
 
@@ -130,13 +95,15 @@
     }
     fitArea(answer, request.ratio);
     areaPixels = answer.areaWidth * answer.areaHeight;
+    // The module's description of what the area shows, as the windows'; a
+    // screen reader hears it after each redraw.
+    description.textContent = answer.description;
     if (answer.outcome === figureRefused) {
       showError(`${answer.failure}\n${texts.notTaken}`);
     } else if (answer.outcome !== redrawn) {
       showError(answer.failure);
     } else {
       drawnSpinValue = request.value;
-      describePicture(request, answer);
     }
   }
 

@@ -12,8 +12,9 @@ const figureFile = "@figureFile@";
 // The figure being replaced, kept until the new one has been read.
 const previousFile = "afb7.vorige.bmp";
 const outOfMemory = "@outOfMemory@";
-// What the module's redraw returns when it refused the figure.
-const figureRefused = 2;
+// What the module's redraw returns when it refused the figure
+// (RedrawOutcome::FigureRefused).
+const figureRefused = @redrawOutcomes.figureRefused@;
 // Rows sent to the page at a time: a few MiB even for the widest figure.
 const bandPixels = 1 << 22;
 
@@ -39,21 +40,14 @@ function sendPicture() {
   return width;
 }
 
-// What the curve shows, as the frame's scales read it; null when the model
-// refuses the value.
-function curveFacts(value, model) {
-  const address = module._ortalvinCurveFacts(value, model);
-  return address === 0 ? null : Array.from(module.HEAPF64.subarray(address / 8, address / 8 + 3));
-}
-
 function redraw({ value, model, ratio }) {
   const outcome = module._ortalvinRedraw(value, model, ratio);
   const answer = {
     outcome,
-    failure: outcome === 0 ? "" : module.UTF8ToString(module._ortalvinFailure()),
+    failure: outcome === @redrawOutcomes.drawn@ ? "" : module.UTF8ToString(module._ortalvinFailure()),
+    description: module.UTF8ToString(module._ortalvinDescription()),
     areaWidth: module._ortalvinAreaWidth(),
     areaHeight: module._ortalvinAreaHeight(),
-    facts: outcome === 0 ? curveFacts(value, model) : null,
   };
   try {
     answer.width = sendPicture();
@@ -64,16 +58,27 @@ function redraw({ value, model, ratio }) {
   }
 }
 
+// The name the module's description gives the figure: the user's own.
+let figureName = figureFile;
+
+function nameFigure(name) {
+  figureName = name;
+  module.ccall("ortalvinNameFigure", null, ["string"], [name]);
+}
+
 // The new figure stays only if the redraw can read it; otherwise the one it
-// had, or none, stays.
+// had, or none, stays, and so does its name.
 function takeFigure(request) {
   const hadFigure = module.FS.analyzePath(figureFile).exists;
   if (hadFigure) {
     module.FS.rename(figureFile, previousFile);
   }
   module.FS.writeFile(figureFile, new Uint8Array(request.bytes), { canOwn: true });
+  const previousName = figureName;
+  nameFigure(request.figure);
   const answer = redraw(request);
   if (answer.outcome === figureRefused) {
+    nameFigure(previousName);
     module.FS.unlink(figureFile);
     if (hadFigure) {
       module.FS.rename(previousFile, figureFile);

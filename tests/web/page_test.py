@@ -121,8 +121,17 @@ def stepped(value, steps):
     return min(rules["maximum"], max(rules["minimum"], value + steps * rules["increment"]))
 
 
-def spoken(model):
-    return FACTS["radioGroup1Items"][MODELS.index(model)].strip()
+def redrawing(model, value):
+    """A redraw request as the page sends it to its worker, at ratio 1."""
+    return {"kind": "redraw", "value": value, "model": MODELS.index(model), "ratio": 1}
+
+
+def taking(figure, model, value):
+    """A request that takes the figure, a file, as the page sends it."""
+    request = redrawing(model, value)
+    request.update(kind="takeFigure", figure=figure.name,
+                   bytes=base64.b64encode(figure.read_bytes()).decode())
+    return request
 
 
 class PageCase:
@@ -204,13 +213,44 @@ class PageCase:
                            "document.getElementById('Image1').getAttribute('aria-describedby'))"
                            ".textContent")
 
+    def described(self, requests):
+        """What the module describes after each request, asked of a redraw worker
+        of the test's own; a request's figure bytes travel as base64."""
+        return self.script("""
+            const requests = arguments[0];
+            const module = await WebAssembly.compile(await (await fetch('ortalvin.wasm'))
+                .arrayBuffer());
+            const worker = new Worker('redraw_worker.js');
+            const said = [];
+            return await new Promise((resolve) => {
+                function next() {
+                    const request = requests.shift();
+                    if (request === undefined) {
+                        worker.terminate();
+                        resolve(said);
+                    } else if (request.bytes === undefined) {
+                        worker.postMessage(request);
+                    } else {
+                        const bytes = Uint8Array.from(atob(request.bytes), (c) => c.charCodeAt(0));
+                        request.bytes = bytes.buffer;
+                        worker.postMessage(request, [request.bytes]);
+                    }
+                }
+                worker.onmessage = ({ data }) => {
+                    if (data.started) {
+                        next();
+                    } else if (data.outcome !== undefined) {
+                        said.push(data.description);
+                        next();
+                    }
+                };
+                worker.postMessage({ module });
+            });""", requests)
+
     def drawn(self, model, percent, figure=None):
-        """The start of the description of a picture drawn."""
-        texts = FACTS["page"]["description"]
-        background = texts["whitePage"] if figure is None else \
-            texts["onFigure"].replace("{figure}", figure)
-        return texts["drawn"].replace("{item}", spoken(model)).replace(
-            "{value}", str(percent)).replace("{background}", background)
+        """The module's description of the plot, on the white page or on the figure."""
+        requests = [] if figure is None else [taking(figure, model, percent)]
+        return self.described(requests + [redrawing(model, percent)])[-1]
 
     def active(self):
         return self.script("const e = document.activeElement; return e.id || e.type + ':' + e.value")
@@ -619,12 +659,12 @@ class Behaviour(PageCase):
         self.assertEqual(self.canvas(), before)
         self.press_button()
         self.assert_picture(self.white(model, stepped(value, 2)), "after the button")
-        self.assertTrue(self.description().startswith(self.drawn(model, stepped(value, 2))))
+        self.assertEqual(self.description(), self.drawn(model, stepped(value, 2)))
 
     def test_a_new_pick_redraws(self):
         self.pick("uniform")
         self.assert_picture(self.white("uniform", initial()[1]), "uniform picked")
-        self.assertTrue(self.description().startswith(self.drawn("uniform", initial()[1])))
+        self.assertEqual(self.description(), self.drawn("uniform", initial()[1]))
 
     def test_arrow_keys_move_through_the_items_wrapping_and_select_as_they_move(self):
         radios = self.browser.elements("#RadioGroup1 input")
@@ -807,16 +847,15 @@ class Figures(PageCase):
             empty = pathlib.Path(folder) / "empty.bmp"
             empty.write_bytes(b"")
             self.choose_figure(empty)
+            self.assertEqual(self.description(), self.described([taking(empty, *initial())])[0])
         self.assertEqual(self.canvas()[:2], (0, 0))
         self.assertFalse(self.dialog_open())
         self.assertEqual(self.element("FigureName").text,
                          FACTS["page"]["figureEmpty"].replace("{name}", "empty.bmp"))
-        self.assertEqual(self.description(),
-                         FACTS["page"]["description"]["empty"].replace("{figure}", "empty.bmp"))
         self.element("FigureRemove").click()
         self.press_button()
         self.assert_picture(self.white(*initial()), "a white page again")
-        self.assertTrue(self.description().startswith(self.drawn(*initial())))
+        self.assertEqual(self.description(), self.drawn(*initial()))
 
     def test_removing_the_figure_from_the_keyboard_leaves_the_focus_on_the_chooser(self):
         self.choose_figure(corpus("g", "pal8.bmp"))
@@ -1261,24 +1300,48 @@ class Accessibility(PageCase):
         self.wait_for(self.dialog_open)
         self.assertEqual(self.axe(), [])
 
-    def test_description_names_the_background_and_what_the_curve_shows(self):
-        texts = FACTS["page"]["description"]
+    def test_the_description_is_the_modules_after_each_redraw(self):
+        # The page's description, step by step, against a worker of the test's
+        # own given the same requests: a plot, a figure taken, a file refused
+        # (which changes nothing, its name included), another plot on the
+        # figure, a plot that fails on its figure, and an empty figure.
         model, value = initial()
-        level = f"{100 * (1 - math.exp(-100 / value)):.1f}".replace(".", ",") + " %"
-        self.assertEqual(self.description(), self.drawn(model, value)
-                         + texts["level"].replace("{level}", level) + texts["guides"])
-        self.pick("uniform")
-        self.assertRegex(self.description(),
-                         r"^Uniform, vervaltijd 30 %, op een witte pagina\. De curve bereikt aan de "
-                         r"rechterrand van het kader \d+(,\d)? % van de volle hoogte\. De grijze "
-                         r"staven staan bij de vervaltijden van \d+(,\d)? % tot \d+(,\d)? % van de "
-                         r"kaderbreedte\.$")
-        self.element("FigureFile").choose(corpus("g", "pal8.bmp"))
-        self.wait_for(lambda: self.element("FigureName").text == self.figure_name("pal8.bmp"))
-        self.assertTrue(self.description().startswith(self.drawn("uniform", value, "pal8.bmp")))
-        self.element("FigureRemove").click()
-        self.press_button()
-        self.assertTrue(self.description().startswith(self.drawn("uniform", value)))
+        with tempfile.TemporaryDirectory() as folder:
+            folder = pathlib.Path(folder)
+            broken = folder / "kapot.bmp"
+            broken.write_bytes(b"BM")
+            narrow = folder / "narrow.bmp"
+            narrow.write_bytes(bmp_24(52, 100, (255, 0, 0)))
+            empty = folder / "leeg.bmp"
+            empty.write_bytes(b"")
+            pal8 = corpus("g", "pal8.bmp")
+            later = stepped(value, 1)
+            said = self.described([
+                redrawing(model, value), taking(pal8, "uniform", value),
+                taking(broken, "uniform", value), redrawing("linear", later),
+                taking(narrow, "linear", later), taking(empty, "linear", later)])
+            shown = [self.description()]
+            self.pick_quietly("uniform")
+            for figure in (pal8, broken):
+                self.choose_figure(figure)
+                if self.dialog_open():
+                    self.close_dialog()
+                shown.append(self.description())
+            self.element("SpinEdit1").send_keys(Keys.ARROW_UP)
+            self.pick("linear")
+            shown.append(self.description())
+            for figure in (narrow, empty):
+                self.choose_figure(figure)
+                if self.dialog_open():
+                    self.close_dialog()
+                shown.append(self.description())
+        self.assertEqual(shown, said)
+        self.assertEqual(said[2], said[1], "a refused file changes nothing")
+        self.assertEqual(len(set(said)), len(said) - 1, "every other step says something new")
+
+    def pick_quietly(self, model):
+        self.script("document.querySelectorAll('#RadioGroup1 input')[arguments[0]].checked = true",
+                    MODELS.index(model))
 
     def test_a_redraw_is_announced_politely(self):
         self.assertEqual(self.script("return document.getElementById("
@@ -1286,7 +1349,7 @@ class Accessibility(PageCase):
                                      ".getAttribute('aria-describedby')).getAttribute('aria-live')"),
                          "polite")
         self.pick("linear")
-        self.assertTrue(self.description().startswith(self.drawn("linear", initial()[1])))
+        self.assertEqual(self.description(), self.drawn("linear", initial()[1]))
 
     @only_in("chromium", "webkit")
     def test_error_dialog_is_named_as_an_error_of_the_program(self):
