@@ -25,6 +25,8 @@ Ends with the line "web-ENGINE: N passed, N failed, N skipped"; exit status 0 wh
 
 import argparse
 import base64
+import functools
+import http.server
 import json
 import math
 import os
@@ -34,6 +36,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -1042,6 +1045,27 @@ class StartFailures(PageCase):
                     self.assert_stranded_well(FACTS["page"]["startFailures"][kind])
                 finally:
                     server.stop()
+
+    def test_a_server_that_gives_the_module_another_type_still_serves_the_page(self):
+        class Untyped(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {".wasm": "application/octet-stream"}
+
+            def log_message(self, format, *args):
+                pass
+
+        handler = functools.partial(Untyped, directory=ARGUMENTS.page)
+        with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+            thread = threading.Thread(target=server.serve_forever)
+            thread.start()
+            try:
+                self.browser.get(f"http://127.0.0.1:{server.server_address[1]}/")
+                self.wait_for(lambda: self.script(
+                    "return !document.body.classList.contains('loading')"))
+                self.assertFalse(self.dialog_open())
+                self.assert_picture(self.white(*initial()), "the first plot")
+            finally:
+                server.shutdown()
+                thread.join()
 
     def test_the_served_page_opened_as_a_file_says_what_to_do_or_runs(self):
         self.browser.get(pathlib.Path(ARGUMENTS.page, "index.html").as_uri())
