@@ -3,8 +3,8 @@
 Chromium and WebKitGTK are driven by Selenium, with Debian's chromedriver and
 WebKitWebDriver; Firefox ESR by puppeteer-core over WebDriver BiDi
 (firefox_driver.mjs), as Debian has no geckodriver. A test sees a Browser:
-get, script, element, elements, press, title and quit, and, in Chromium
-alone, cdp. An element's screenshot() is its pixels as rows of RGB bytes:
+get, script, element, elements, press, title and quit; screen_ratio in
+Chromium and Firefox; cdp in Chromium alone. An element's screenshot() is its pixels as rows of RGB bytes:
 (width, height, bytes).
 """
 
@@ -126,6 +126,14 @@ class Chromium(Selenium):
 
     def cdp(self, command, parameters):
         return self.driver.execute_cdp_cmd(command, parameters)
+
+    def screen_ratio(self, ratio):
+        """Moves the page to a screen of another pixel ratio; None moves it back."""
+        if ratio is None:
+            self.cdp("Emulation.clearDeviceMetricsOverride", {})
+        else:
+            self.cdp("Emulation.setDeviceMetricsOverride", {
+                "width": 800, "height": 600, "deviceScaleFactor": ratio, "mobile": False})
 
 
 class WebKitElement(SeleniumElement):
@@ -262,6 +270,7 @@ class Firefox:
     engine = "firefox"
 
     def __init__(self, ratio):
+        self.ratio = ratio
         self.process = subprocess.Popen(["node", str(HERE / "firefox_driver.mjs"), str(ratio)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         text=True, cwd=HERE)
@@ -295,6 +304,10 @@ class Firefox:
 
     def title(self):
         return self.call("title")
+
+    def screen_ratio(self, ratio):
+        """Moves the page to a screen of another pixel ratio; None moves it back."""
+        self.call("ratio", ratio=self.ratio if ratio is None else ratio)
 
     def quit(self):
         try:

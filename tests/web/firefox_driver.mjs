@@ -78,6 +78,10 @@ const commands = {
   async screenshot() {
     return page.screenshot({ encoding: "base64", captureBeyondViewport: false });
   },
+  async ratio({ ratio }) {
+    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: ratio });
+    return null;
+  },
   async title() {
     return page.title();
   },

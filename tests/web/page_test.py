@@ -458,13 +458,12 @@ class Pictures(PageCase):
         self.assertTrue(shot[2] == self.white(*initial())[2],
                         "what the screen shows is the picture, pixel for pixel")
 
-    @only_in("chromium")
+    @only_in("chromium", "firefox")
     def test_picture_is_drawn_again_at_once_at_a_new_pixel_ratio(self):
         other = 2 if self.ratio != 2 else 1
         # A spin step alone does not redraw: the picture drawn again is the one shown.
         self.element("SpinEdit1").send_keys(Keys.ARROW_UP)
-        self.browser.cdp("Emulation.setDeviceMetricsOverride", {
-            "width": 800, "height": 600, "deviceScaleFactor": other, "mobile": False})
+        self.browser.screen_ratio(other)
         try:
             self.wait_for(lambda: self.script("return document.getElementById('Image1').width")
                           == page_size(other)[0], "the redraw at the new ratio")
@@ -473,8 +472,7 @@ class Pictures(PageCase):
                               "return [r.width, r.height]")
             self.assertEqual(box, [FACTS["image1"]["width"], FACTS["image1"]["height"]])
         finally:
-            self.browser.cdp("Emulation.clearDeviceMetricsOverride", {})
-
+            self.browser.screen_ratio(None)
 
     @only_in("webkit")
     def test_browser_zoom_draws_at_the_zoomed_ratio_and_keeps_the_lines_even(self):
