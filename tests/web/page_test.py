@@ -26,6 +26,7 @@ Ends with the line "web-ENGINE: N passed, N failed, N skipped"; exit status 0 wh
 import argparse
 import base64
 import functools
+import hashlib
 import http.server
 import json
 import math
@@ -203,9 +204,29 @@ class PageCase:
         return width, height, bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
 
     def assert_picture(self, expected, what):
-        width, height, pixels = self.canvas()
+        """The canvas holds the picture: its size, every pixel opaque, and a
+        digest of its RGB bytes, taken in the page so that a large canvas
+        need not travel through the driver."""
+        self.settled()
+        width, height, opaque, digest = self.script("""
+            const canvas = document.getElementById('Image1');
+            const rgba = canvas.width === 0 || canvas.height === 0 ? new Uint8ClampedArray(0)
+                : canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            const rgb = new Uint8Array(rgba.length / 4 * 3);
+            let opaque = true;
+            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+                rgb[j] = rgba[i];
+                rgb[j + 1] = rgba[i + 1];
+                rgb[j + 2] = rgba[i + 2];
+                opaque = opaque && rgba[i + 3] === 255;
+            }
+            const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
+            return [canvas.width, canvas.height, opaque,
+                    Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')];""")
         self.assertEqual((width, height), expected[:2], what)
-        self.assertTrue(pixels == expected[2], f"{what}: the canvas differs from ortalvin-render")
+        self.assertTrue(opaque, f"{what}: every pixel opaque")
+        self.assertEqual(digest, hashlib.sha256(expected[2]).hexdigest(),
+                         f"{what}: the canvas differs from ortalvin-render")
 
     def spin_value(self):
         return int(self.element("SpinEdit1").get_attribute("value"))
@@ -264,9 +285,11 @@ class PageCase:
         self.browser.elements("#RadioGroup1 label")[MODELS.index(model)].click()
 
     def set_spin(self, percent):
-        spin = self.element("SpinEdit1")
-        while self.spin_value() != percent:
-            spin.send_keys(Keys.ARROW_UP if self.spin_value() < percent else Keys.ARROW_DOWN)
+        steps = (percent - self.spin_value()) // FACTS["spinEdit1Rules"]["increment"]
+        if steps != 0:
+            self.element("SpinEdit1").send_keys(
+                *[Keys.ARROW_UP if steps > 0 else Keys.ARROW_DOWN] * abs(steps))
+        self.assertEqual(self.spin_value(), percent)
 
     def press_button(self):
         self.element("Button1").click()
