@@ -205,10 +205,10 @@ class PageCase:
 
     def assert_picture(self, expected, what):
         """The canvas holds the picture: its size, every pixel opaque, and a
-        digest of its RGB bytes, taken in the page so that a large canvas
-        need not travel through the driver."""
+        digest of its RGB bytes, taken in the page where it can so that a
+        large canvas need not travel through the driver."""
         self.settled()
-        width, height, opaque, digest = self.script("""
+        width, height, opaque, digested, digest = self.script("""
             const canvas = document.getElementById('Image1');
             const rgba = canvas.width === 0 || canvas.height === 0 ? new Uint8ClampedArray(0)
                 : canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -220,11 +220,21 @@ class PageCase:
                 rgb[j + 2] = rgba[i + 2];
                 opaque = opaque && rgba[i + 3] === 255;
             }
+            // Without a secure context there is no digest: the bytes come whole.
+            if (!window.crypto.subtle) {
+                let text = '';
+                for (let i = 0; i < rgb.length; i += 0x8000) {
+                    text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+                }
+                return [canvas.width, canvas.height, opaque, false, btoa(text)];
+            }
             const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
-            return [canvas.width, canvas.height, opaque,
+            return [canvas.width, canvas.height, opaque, true,
                     Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')];""")
         self.assertEqual((width, height), expected[:2], what)
         self.assertTrue(opaque, f"{what}: every pixel opaque")
+        if not digested:
+            digest = hashlib.sha256(base64.b64decode(digest)).hexdigest()
         self.assertEqual(digest, hashlib.sha256(expected[2]).hexdigest(),
                          f"{what}: the canvas differs from ortalvin-render")
 
