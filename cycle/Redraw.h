@@ -33,8 +33,9 @@ SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel 
                    const std::filesystem::path& figure = defaultFigure);
 
 // One whole redraw on a figure already read, so the file is looked at only
-// once; none paints the white page.
+// once; none paints the white page. Given a record, the plot keeps there
+// what it drew.
 SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
-                   std::optional<Bitmap> figure);
+                   std::optional<Bitmap> figure, PlotRecord* record = nullptr);
 
 } // namespace ortalvin

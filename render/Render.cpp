@@ -59,19 +59,28 @@ int render(const RenderOptions& options) {
     }
     const std::optional<FileIdentity> figureIdentity =
         figure ? std::optional(figure->identity()) : std::nullopt;
-    // Refused before anything is drawn; the output is checked again as it is
-    // replaced.
+    // Refused before anything is drawn; the outputs are checked again as
+    // they are replaced.
     refuseTheFigure(options.output, figureIdentity);
+    if (options.table) {
+        refuseTheFigure(*options.table, figureIdentity);
+    }
     pauseForTest("figure-opened");
     ImageControl imageArea(options.pageWidth, options.pageHeight);
+    PlotRecord record;
+    // A plot that fails part way ends here, with neither file written.
     redraw(imageArea, options.percent, options.model,
-           figure ? std::optional(readBmp(*figure)) : std::nullopt);
+           figure ? std::optional(readBmp(*figure)) : std::nullopt,
+           options.table ? &record : nullptr);
     const Bitmap* surface = imageArea.picture();
     if (surface == nullptr || surface->isEmpty()) {
         std::cerr << programName << ": the figure is empty (0 x 0 pixels); nothing to write\n";
         return exitFailed;
     }
-    writeSurface(*surface, options.output, options.format, figureIdentity);
+    writeSurface(*surface, options.output, options.format, figureIdentity,
+                 options.table ? std::optional<TableFile>(
+                                     {*options.table, plotTable(record, options.decimalMark)})
+                               : std::nullopt);
     return exitWritten;
 }
 

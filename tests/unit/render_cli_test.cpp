@@ -1,6 +1,9 @@
 #include "BmpBytes.h"
 #include "CaseNames.h"
+#include "Pictures.h"
+#include "TableRows.h"
 #include "TestFiles.h"
+#include "cycle/PlotTable.h"
 #include "cycle/Redraw.h"
 #include "surface/BmpReader.h"
 #include "surface/BmpWriter.h"
@@ -184,6 +187,12 @@ constexpr const char* helpAfterTheUsageLine =
     "                           (default: 385x321).\n"
     "  -f, --format <KIND>      png | bmp, for an OUTPUT such as /dev/stdout\n"
     "                           (default: OUTPUT's extension).\n"
+    "  -t, --table <FILE>       Also writes what was drawn to FILE (- for standard\n"
+    "                           output), one row per vertex: the frame, the curve,\n"
+    "                           the construction lines or the bars.\n"
+    "  -d, --decimal-comma      Writes the table with ; between fields and , as the\n"
+    "                           decimal mark, as a spreadsheet set to Dutch opens it\n"
+    "                           (default: , and .).\n"
     "\n"
     "Arguments:\n"
     "  OUTPUT                   A .png or .bmp file; .bmp keeps the surface's own\n"
@@ -273,7 +282,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "67108864 pixels in all, not '1x32768'"},
         UsageCase{"tooManyPixels", "--size 8193x8192 out.png",
                   "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and at most "
-                  "67108864 pixels in all, not '8193x8192'"}),
+                  "67108864 pixels in all, not '8193x8192'"},
+        // Both in one file would mix the picture's bytes and the table's.
+        UsageCase{"tableAndOutputBothStandardOutput", "-t - -f png -",
+                  "the table and OUTPUT must be two files, not both standard output"},
+        UsageCase{"tableToStandardOutputByAnotherName", "--table=/dev/stdout -f png -",
+                  "the table and OUTPUT must be two files, not both '/dev/stdout'"},
+        UsageCase{"tableIsOutput", "-t out.png out.png",
+                  "the table and OUTPUT must be two files, not both 'out.png'"},
+        UsageCase{"tableIsOutputByAnotherPath", "--table ./out.png out.png",
+                  "the table and OUTPUT must be two files, not both './out.png'"},
+        // The form of a table that is not written would be lost.
+        UsageCase{"decimalCommaWithoutATable", "-d out.png",
+                  "--decimal-comma cannot be given without --table: it is the table's form"}),
     [](const auto& info) { return info.param.name; });
 
 struct FailureCase {
@@ -294,6 +315,7 @@ TEST_P(RenderFailure, reportsAndWritesNothing) {
     EXPECT_EQ(run.errors, "ortalvin-render: " + std::string(GetParam().message) + "\n");
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(std::filesystem::exists("out.png"));
+    EXPECT_FALSE(std::filesystem::exists("table.csv"));
     EXPECT_EQ(test::readBytes("afb7.bmp"), GetParam().figure) << "the figure is only read";
 }
 
@@ -315,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "out.png", "Bitmap image is not valid."},
         FailureCase{"zeroWidthFrame", encodeBmp(Bitmap(52, 100, PixelFormat::Bits24)), "out.png",
                     "Invalid floating point operation."},
+        // A plot that fails writes neither the picture nor the table.
+        FailureCase{"zeroWidthFrameWithATable", encodeBmp(Bitmap(52, 100, PixelFormat::Bits24)),
+                    "-t table.csv out.png", "Invalid floating point operation."},
         FailureCase{"unwritableOutput", encodeBmp(Bitmap(100, 100, PixelFormat::Bits24)),
                     "no-such-folder/out.png",
                     "cannot write no-such-folder/out.png: No such file or directory."}),
@@ -585,6 +610,35 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(std::filesystem::is_symlink("link.bmp"));
                        EXPECT_FALSE(std::filesystem::exists("nowhere.bmp"));
                    }},
+        // The table's file is judged as OUTPUT is, and neither is written.
+        OutputCase{"aTableThatIsTheFigure", [] {}, "-b figure.bmp -t figure.bmp out.png", 1,
+                   "ortalvin-render: cannot write figure.bmp: it is the figure being drawn on.\n",
+                   [] { EXPECT_FALSE(std::filesystem::exists("out.png")); }},
+        OutputCase{"aTableThatIsALinkToTheFigure",
+                   [] { std::filesystem::create_symlink(figureFile, "link.csv"); },
+                   "-b figure.bmp -t link.csv out.png", 1,
+                   "ortalvin-render: cannot write link.csv: it is the figure being drawn on.\n",
+                   [] { EXPECT_FALSE(std::filesystem::exists("out.png")); }},
+        OutputCase{"aTableThatIsADirectory", [] { std::filesystem::create_directory("t.csv"); },
+                   "--size 60x40 -t t.csv out.bmp", 1,
+                   "ortalvin-render: cannot write t.csv: it is neither a regular file nor a "
+                   "character device or FIFO.\n",
+                   [] {
+                       EXPECT_TRUE(std::filesystem::is_empty("t.csv"));
+                       EXPECT_FALSE(std::filesystem::exists("out.bmp"));
+                   }},
+        OutputCase{
+            "aTableThatIsAHardLinkToOutput",
+            [] {
+                writeBytes("out.bmp", {'o', 'l', 'd'});
+                std::filesystem::create_hard_link("out.bmp", "t.csv");
+            },
+            "--size 60x40 -t t.csv out.bmp", 2,
+            "ortalvin-render: the table and OUTPUT must be two files, not both 't.csv'\n"
+            "Try 'ortalvin-render --help'.\n",
+            [] {
+                EXPECT_EQ(test::readBytes("out.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+            }},
         OutputCase{"aRegularFileIsReplacedWhole",
                    [] { writeBytes("out.bmp", std::vector<std::uint8_t>(100000, 7)); },
                    "--size 60x40 out.bmp", 0, "",
@@ -739,8 +793,11 @@ class PausedRun {
         return pid;
     }
 
+    // Lets the tool go on, to the point's next pass if it comes to it again.
+    void letGo() { std::filesystem::remove(marker_); }
+
     ToolRun finish() {
-        std::filesystem::remove(marker_);
+        letGo();
         thread_.join();
         return run_;
     }
@@ -928,6 +985,158 @@ TEST(RenderTool, aFileSizeLimitGivesTheSystemsReasonAndKeepsTheOldFile) {
     EXPECT_EQ(run.errors, "ortalvin-render: cannot write x.bmp: File too large.\n");
     EXPECT_EQ(test::readBytes("x.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"x.bmp"}));
+}
+
+// The layers' own table of the plot the tool draws, as the page's module
+// makes it too.
+std::string layersTable(ExpiryModel model, int percent, std::optional<Bitmap> figure,
+                        DecimalMark mark = DecimalMark::Point) {
+    ImageControl image;
+    PlotRecord record;
+    redraw(image, percent, model, std::move(figure), &record);
+    return plotTable(record, mark);
+}
+
+TEST(RenderTable, isTheLayersTableOfWhatWasDrawn) {
+    TemporaryDirectory directory;
+    ASSERT_EQ(render("-m uniform -t uniform.csv uniform.png").status, 0);
+    EXPECT_EQ(asText(test::readBytes("uniform.csv")),
+              layersTable(ExpiryModel::Uniform, 30, std::nullopt));
+    ASSERT_EQ(render("-m single -p 45 --table=single.csv --decimal-comma single.bmp").status, 0);
+    EXPECT_EQ(asText(test::readBytes("single.csv")),
+              layersTable(ExpiryModel::Single, 45, std::nullopt, DecimalMark::Comma));
+
+    writeBytes(figureFile, figureBytes());
+    const ToolRun onAFigure = render("-m linear -b figure.bmp -t - out.png");
+    EXPECT_EQ(onAFigure.status, 0);
+    EXPECT_EQ(onAFigure.errors, "");
+    EXPECT_EQ(onAFigure.output, layersTable(ExpiryModel::Linear, 30, bandedFigure()));
+}
+
+TEST(RenderTable, namesTheFiguresFrame) {
+    TemporaryDirectory directory;
+    writeBytes(figureFile, encodeBmp(Bitmap(445, 467, PixelFormat::Bits24)));
+    const ToolRun run = render("-m calibrate -b figure.bmp -t - out.png");
+    ASSERT_EQ(run.status, 0);
+    const std::vector<test::TableRow> rows = test::tableRows(run.output);
+    EXPECT_EQ(
+        test::rowsOfKind(rows, "frame"),
+        (std::vector<test::TableRow>{{"frame", 0, 0, 0, 43, 400}, {"frame", 1, 1, 1, 436, 25}}));
+    EXPECT_EQ(test::rowsOfKind(rows, "curve").size(), 394u);
+}
+
+std::vector<test::TableRow> tableRowsOf(const std::filesystem::path& file) {
+    return test::tableRows(asText(test::readBytes(file)));
+}
+
+// Each vertex is drawn to by its line and not drawn by it, so the next
+// line starts there: every vertex of the curve but the last shows red.
+class RenderTableOfModel : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(RenderTableOfModel, hasEveryCurveVertexButTheLastRedInThePicture) {
+    TemporaryDirectory directory;
+    const std::string model = GetParam().name;
+    ASSERT_EQ(render("-m " + model + " -t png.csv out.png").status, 0);
+    ASSERT_EQ(render("-m " + model + " -t bmp.csv out.bmp").status, 0);
+    EXPECT_EQ(test::readBytes("png.csv"), test::readBytes("bmp.csv"));
+    const QImage png("out.png");
+    const Bitmap bmp = loadBmpFile("out.bmp");
+    const std::vector<test::TableRow> curve = test::rowsOfKind(tableRowsOf("png.csv"), "curve");
+    ASSERT_EQ(curve.size(), 334u);
+    for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
+        EXPECT_EQ(png.pixel(curve[i].x, curve[i].y), qRgb(255, 0, 0)) << "column " << i;
+        EXPECT_EQ(bmp.pixel(curve[i].x, curve[i].y), clRed) << "column " << i;
+    }
+    EXPECT_EQ(png.pixel(curve.back().x, curve.back().y), qRgb(255, 255, 255));
+    EXPECT_EQ(bmp.pixel(curve.back().x, curve.back().y), clWhite);
+}
+
+// Single's tangent leaves the corner along the curve, gray over red; the
+// next test holds its rows against the picture.
+INSTANTIATE_TEST_SUITE_P(RenderTool, RenderTableOfModel,
+                         testing::Values(ModelCase{"calibrate", ExpiryModel::Calibrate},
+                                         ModelCase{"uniform", ExpiryModel::Uniform},
+                                         ModelCase{"linear", ExpiryModel::Linear},
+                                         ModelCase{"quarter-circle", ExpiryModel::QuarterCircle}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// The lines the rows name, drawn on the background as the plot draws them:
+// the curve in red from the frame's lower left, then the gray lines.
+Bitmap drawnFromTheRows(Bitmap background, const std::vector<test::TableRow>& rows) {
+    Canvas canvas(background);
+    const std::vector<test::TableRow> frame = test::rowsOfKind(rows, "frame");
+    canvas.pen.color = clRed;
+    canvas.moveTo(frame[0].x, frame[0].y);
+    for (const test::TableRow& vertex : test::rowsOfKind(rows, "curve")) {
+        canvas.lineTo(vertex.x, vertex.y);
+    }
+    canvas.pen.color = clGray;
+    for (const char* line : {"tangent", "level"}) {
+        const std::vector<test::TableRow> vertices = test::rowsOfKind(rows, line);
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            if (i == 0) {
+                canvas.moveTo(vertices[i].x, vertices[i].y);
+            } else {
+                canvas.lineTo(vertices[i].x, vertices[i].y);
+            }
+        }
+    }
+    for (const test::TableRow& bar : test::rowsOfKind(rows, "bar")) {
+        canvas.moveTo(bar.x, frame[1].y);
+        canvas.lineTo(bar.x, bar.y);
+    }
+    return background;
+}
+
+// The rows agree with the picture pixel for pixel, on the white page and on
+// a figure with a colour table.
+TEST_P(RenderMatchesRedraw, isTheTableOfItsPicture) {
+    TemporaryDirectory directory;
+    const std::string model = GetParam().name;
+    ASSERT_EQ(render("-m " + model + " -p 45 -t page.csv page.png").status, 0);
+    EXPECT_EQ(pngPixels("page.png"),
+              rgb32Pixels(drawnFromTheRows(test::whitePage({385, 321}), tableRowsOf("page.csv"))));
+
+    writeBytes(figureFile, figureBytes());
+    ASSERT_EQ(render("-m " + model + " -b figure.bmp -t figure.csv figure.png").status, 0);
+    EXPECT_EQ(pngPixels("figure.png"),
+              rgb32Pixels(drawnFromTheRows(bandedFigure(), tableRowsOf("figure.csv"))));
+}
+
+// Both files are written before either takes its name, the picture first:
+// while the picture waits to take its own, the table's temporary file holds
+// the whole table, and the table takes its name after the picture's.
+TEST(RenderRace, theTableIsWrittenBeforeThePictureTakesItsName) {
+    TemporaryDirectory directory;
+    ImageControl page(60, 40);
+    PlotRecord record;
+    redraw(page, 30, ExpiryModel::Single, std::nullopt, &record);
+    const std::string table = plotTable(record);
+    const auto isTemporaryTable = [](const std::string& name) {
+        return name.starts_with(".t.csv.");
+    };
+    PausedRun tool("output-written", "--size 60x40 -t t.csv o.bmp",
+                   "ORTALVIN_TEST_AVOID=unnamed-temporary");
+    ASSERT_TRUE(tool.reached());
+    const std::vector<std::string> beforeThePicture = namesInTheFolder();
+    EXPECT_EQ(std::ranges::count(beforeThePicture, "o.bmp"), 0);
+    EXPECT_EQ(std::ranges::count(beforeThePicture, "t.csv"), 0);
+    const auto temporaryTable = std::ranges::find_if(beforeThePicture, isTemporaryTable);
+    ASSERT_NE(temporaryTable, beforeThePicture.end());
+    EXPECT_EQ(asText(test::readBytes(*temporaryTable)), table);
+
+    tool.letGo();
+    ASSERT_TRUE(tool.reached());
+    const std::vector<std::string> beforeTheTable = namesInTheFolder();
+    EXPECT_EQ(std::ranges::count(beforeTheTable, "o.bmp"), 1);
+    EXPECT_EQ(std::ranges::count(beforeTheTable, "t.csv"), 0);
+    EXPECT_EQ(std::ranges::count_if(beforeTheTable, isTemporaryTable), 1);
+
+    const ToolRun run = tool.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(asText(test::readBytes("t.csv")), table);
+    EXPECT_EQ(test::readBytes("o.bmp"), pageBmp({60, 40}));
+    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"o.bmp", "t.csv"}));
 }
 
 } // namespace
