@@ -90,7 +90,8 @@ void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model, do
     const std::int32_t width = frame.frameRight - frame.frameLeft;
     for (const ExpiryComponent& component : expiryComponents(model, expiryTime)) {
         // A τ_i near the top of the double range puts the column past it.
-        const double x = heldAsDouble(Extended(width) * component.expiry + frame.frameLeft);
+        const double x =
+            roundedToDoubleOrOverflow(Extended(width) * component.expiry + frame.frameLeft);
         const double y = roundedToDouble(Extended(frame.frameBottom - frame.frameTop) *
                                              component.weight * barScale +
                                          frame.frameTop);
@@ -111,8 +112,8 @@ Frame frameFor(SurfaceSize surface) {
 
 namespace {
 
-void plotted(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime,
-             PlotRecord* record) {
+void drawPlot(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime,
+              PlotRecord* record) {
     const Frame frame = frameFor(surface);
     if (record != nullptr) {
         *record = {frame, {}, {}, {}, {}};
@@ -146,7 +147,7 @@ void plotted(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expi
 
 void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime,
                PlotRecord* record) {
-    underExtendedPrecision(plotted, canvas, surface, model, expiryTime, record);
+    underExtendedPrecision(drawPlot, canvas, surface, model, expiryTime, record);
 }
 
 } // namespace ORTALVIN_EXTENDED_NAMESPACE

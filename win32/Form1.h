@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycle/ImageControl.h"
 #include "cycle/WindowLayout.h"
+#include "cycle/WindowRedraw.h"
 
 #include <array>
 #include <cstdint>
@@ -31,13 +31,15 @@ class TForm1 {
 
     void onCommand(int id, int code);
     void onDpiChanged(UINT dpi, const RECT& suggested);
+    void onActivate(WORD state, bool minimized);
+    void restoreFocus();
     void createControls();
-    void layOut();
+    HFONT useDpi(UINT dpi);
+    void layOut(HFONT font);
     void pickItem(int index);
     void redrawAndShow();
-    void redrawImage();
+    ortalvin::RedrawReport redrawImage();
     void fitToImage();
-    void describeImage(std::int32_t spinValue, bool onFigure);
     int scaled(std::int32_t length) const;
     RECT scaledBox(ortalvin::layout::Box box) const;
 
@@ -48,11 +50,13 @@ class TForm1 {
     HWND UpDown1_ = nullptr;
     HWND Label1_ = nullptr;
     HWND RadioGroup1_ = nullptr;
+    // The control that had the keyboard when the window was last active.
+    HWND focused_ = nullptr;
     std::array<HWND, ortalvin::layout::radioGroup1Items.size()> items_{};
     int itemIndex_ = static_cast<int>(ortalvin::layout::initialModel);
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     // The measured text height over the layout's 13.
     double ratio_ = 1;
     HFONT font_ = nullptr;
-    ortalvin::ImageControl imageControl_;
+    ortalvin::WindowRedraw windowRedraw_;
 };

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "TableRows.h"
 #include "cycle/PlotTable.h"
 #include "cycle/Redraw.h"
@@ -16,6 +17,7 @@
 namespace ortalvin {
 namespace {
 
+using test::PrintTo;
 using test::rowsOfKind;
 using test::TableRow;
 using test::tableRows;
@@ -53,7 +55,7 @@ TEST(PlotTable, uniformAt30ListsItsThirtyBarsAndTheCurveToItsEnd) {
               (std::vector<std::int32_t>{46, 50, 53}));
     EXPECT_EQ((std::vector<std::int32_t>(columns.end() - 2, columns.end())),
               (std::vector<std::int32_t>{140, 143}));
-    EXPECT_TRUE(std::ranges::is_sorted(columns));
+    EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end()));
     for (std::size_t i = 0; i < bars.size(); ++i) {
         EXPECT_EQ(bars[i].index, static_cast<std::int64_t>(i + 1));
         EXPECT_EQ(bars[i].y, 48) << "a tenth of the frame's height below its top";
@@ -103,6 +105,7 @@ std::vector<TableRow> recordRows(const PlotRecord& record) {
 }
 
 struct ModelAndPage {
+    const char* name;
     ExpiryModel model;
     std::int32_t percent;
     SurfaceSize page;
@@ -137,27 +140,26 @@ TEST_P(PlotTableOf, readsBackAsTheHeldDoubles) {
 TEST_P(PlotTableOf, hasTheSameRowsWithADecimalComma) {
     const ModelAndPage& row = GetParam();
     std::string expected = plottedOnAPage(row.model, row.percent, row.page).table;
-    std::ranges::replace(expected, ',', ';');
-    std::ranges::replace(expected, '.', ',');
+    std::replace(expected.begin(), expected.end(), ',', ';');
+    std::replace(expected.begin(), expected.end(), '.', ',');
     const std::string withCommas =
         plottedOnAPage(row.model, row.percent, row.page, DecimalMark::Comma).table;
     EXPECT_EQ(withCommas, expected);
     EXPECT_EQ(tableRows(withCommas, ';', ','), tableRows(expected, ';', ','));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PlotTableOf,
-                         testing::Values(ModelAndPage{ExpiryModel::Calibrate, 30, {385, 321}},
-                                         ModelAndPage{ExpiryModel::Single, 5, {385, 321}},
-                                         ModelAndPage{ExpiryModel::Single, 100, {770, 642}},
-                                         ModelAndPage{ExpiryModel::Uniform, 30, {385, 321}},
-                                         ModelAndPage{ExpiryModel::Uniform, 1, {32767, 120}},
-                                         ModelAndPage{ExpiryModel::Linear, 30, {445, 467}},
-                                         ModelAndPage{ExpiryModel::QuarterCircle, 50, {385, 321}}),
-                         [](const testing::TestParamInfo<ModelAndPage>& info) {
-                             return "model" + std::to_string(static_cast<int>(info.param.model)) +
-                                    "at" + std::to_string(info.param.percent) + "on" +
-                                    std::to_string(info.param.page.surfaceWidth);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Models, PlotTableOf,
+    testing::Values(ModelAndPage{"calibrateAt30", ExpiryModel::Calibrate, 30, {385, 321}},
+                    ModelAndPage{"singleAt5", ExpiryModel::Single, 5, {385, 321}},
+                    ModelAndPage{"singleAt100OnALargerPage", ExpiryModel::Single, 100, {770, 642}},
+                    ModelAndPage{"uniformAt30", ExpiryModel::Uniform, 30, {385, 321}},
+                    // The widest page, whose first columns' t and a(t) are the smallest.
+                    ModelAndPage{
+                        "uniformAt1OnTheWidestPage", ExpiryModel::Uniform, 1, {32767, 120}},
+                    ModelAndPage{"linearAt30OnATallerPage", ExpiryModel::Linear, 30, {445, 467}},
+                    ModelAndPage{"quarterCircleAt50", ExpiryModel::QuarterCircle, 50, {385, 321}}),
+    [](const testing::TestParamInfo<ModelAndPage>& info) { return info.param.name; });
 
 struct NumberCase {
     std::string name;
