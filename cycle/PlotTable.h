@@ -18,8 +18,9 @@ enum class DecimalMark { Point, Comma };
 //   tangent,N,t,a,x,y               Single: its two vertices, then
 //   level,N,t,h,x,y                 its three, from (0, h) to (τ, 1)
 //   bar,i,τ_i,w_i,x,LOWER_END       for each component, i from 1
-// Every value is printed as the fewest digits that read back as the same
-// double, without an exponent.
+// Every value is printed as the fewest of 15, 16 or 17 significant digits
+// that read back as the same double, trailing zeros dropped, without an
+// exponent.
 std::string plotTable(const PlotRecord& record, DecimalMark mark = DecimalMark::Point);
 
 } // namespace ortalvin
