@@ -386,6 +386,23 @@ struct OutputFile::State {
         }
     }
 
+    // What one way of renaming came to, from the call's result: `notNow` is
+    // the reason that the name is not as the way needs it, `lacksTheWay`
+    // tells the file system's refusal of the way itself.
+    enum class Attempt { Done, NotNow, Unsupported };
+    Attempt tried(int result, int notNow, bool (*lacksTheWay)(int)) const {
+        if (result == 0) {
+            return Attempt::Done;
+        }
+        if (errno == notNow) {
+            return Attempt::NotNow;
+        }
+        if (!lacksTheWay(errno)) {
+            throw systemFailure(output, errno);
+        }
+        return Attempt::Unsupported;
+    }
+
     // The picture takes the name if nothing has it; false when something has.
     bool takeTheFreeName() {
         const EndingSignalsHeld held;
@@ -401,30 +418,29 @@ struct OutputFile::State {
             throw systemFailure(output, errno);
         }
         if (renames == Renames::Exchange) {
-            if (::renameat2(folder(), temporary.name(), folder(), name(), RENAME_NOREPLACE) == 0) {
+            switch (
+                tried(::renameat2(folder(), temporary.name(), folder(), name(), RENAME_NOREPLACE),
+                      EEXIST, lacksRenameFlags)) {
+            case Attempt::Done:
                 temporary.forget();
                 return true;
-            }
-            if (errno == EEXIST) {
+            case Attempt::NotNow:
                 return false;
+            case Attempt::Unsupported:
+                renames = Renames::LinkAside;
             }
-            if (!lacksRenameFlags(errno)) {
-                throw systemFailure(output, errno);
-            }
-            renames = Renames::LinkAside;
         }
         if (renames == Renames::LinkAside) {
-            if (::linkat(folder(), temporary.name(), folder(), name(), 0) == 0) {
+            switch (tried(::linkat(folder(), temporary.name(), folder(), name(), 0), EEXIST,
+                          lacksHardLinks)) {
+            case Attempt::Done:
                 removeTemporary();
                 return true;
-            }
-            if (errno == EEXIST) {
+            case Attempt::NotNow:
                 return false;
+            case Attempt::Unsupported:
+                renames = Renames::LookThenRename;
             }
-            if (!lacksHardLinks(errno)) {
-                throw systemFailure(output, errno);
-            }
-            renames = Renames::LookThenRename;
         }
         struct stat now {};
         if (entry->lookAt(now)) {
@@ -448,17 +464,17 @@ struct OutputFile::State {
         const EndingSignalsHeld held;
         nameTheTemporary();
         if (renames == Renames::Exchange) {
-            if (::renameat2(folder(), temporary.name(), folder(), name(), RENAME_EXCHANGE) == 0) {
+            switch (
+                tried(::renameat2(folder(), temporary.name(), folder(), name(), RENAME_EXCHANGE),
+                      ENOENT, lacksRenameFlags)) {
+            case Attempt::Done:
                 keepOrPutBack();
                 return true;
-            }
-            if (errno == ENOENT) {
+            case Attempt::NotNow:
                 return false;
+            case Attempt::Unsupported:
+                renames = Renames::LinkAside;
             }
-            if (!lacksRenameFlags(errno)) {
-                throw systemFailure(output, errno);
-            }
-            renames = Renames::LinkAside;
         }
         if (renames == Renames::LinkAside) {
             return replaceByLinkingAside();
@@ -489,21 +505,37 @@ struct OutputFile::State {
         try {
             refuseToReplace(old);
         } catch (const std::runtime_error&) {
-            if (::renameat2(folder(), temporary.name(), folder(), name(), RENAME_EXCHANGE) != 0) {
-                // It stays under the temporary name, which is no longer the
-                // tool's to remove.
-                temporary.forget();
-                throw systemFailure(output, errno);
-            }
-            // Whatever came under OUTPUT's name meanwhile is left where it is.
-            if (isThePicture(temporary.name())) {
-                removeTemporary();
-            } else {
-                temporary.forget();
-            }
+            putBack();
             throw;
         }
         removeTemporary();
+    }
+
+    // What the temporary name has goes back under OUTPUT's name, taking the
+    // place of whatever has come there meanwhile, which is removed only if
+    // it is the picture.
+    void putBack() {
+        for (;;) {
+            if (::renameat2(folder(), temporary.name(), folder(), name(), RENAME_EXCHANGE) == 0) {
+                break;
+            }
+            if (errno == ENOENT &&
+                ::renameat2(folder(), temporary.name(), folder(), name(), RENAME_NOREPLACE) == 0) {
+                temporary.forget();
+                return;
+            }
+            if (errno != EEXIST) {
+                // It stays under the temporary name, no longer the tool's to
+                // remove.
+                temporary.forget();
+                throw systemFailure(output, errno);
+            }
+        }
+        if (isThePicture(temporary.name())) {
+            removeTemporary();
+        } else {
+            temporary.forget();
+        }
     }
 
     bool replaceByLinkingAside() {
@@ -571,6 +603,9 @@ OutputFile::OutputFile(const std::filesystem::path& output,
             return;
         }
         refuseTheFigure(output, status, numbersNameOneFileAt(output), figure);
+        if (S_ISDIR(status.st_mode)) {
+            throw wrongKind(output);
+        }
     }
     state.open();
 }

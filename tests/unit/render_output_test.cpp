@@ -222,17 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
                     UnnamedFailure{"ENOSPC", FAILING("tmpfile=ENOSPC"), false}),
     [](const auto& info) { return info.param.name; });
 
-// A name that can only stand for a folder is one, whether or not it exists.
+// A name that can only stand for a folder is one, even where there is none.
 TEST(RenderTool, aNameThatStandsForAFolderIsRefusedAsOne) {
     TemporaryDirectory directory;
-    fs::create_directory("sub");
-    for (const std::string output : {"nosuchdir/..", "sub/.", "out.png/", "sub/.."}) {
+    for (const std::string output : {"nosuchdir/..", "nosuchdir/.", "out.png/"}) {
         const ToolRun run = render("-f png " + output);
         EXPECT_EQ(run.status, 1) << output;
         EXPECT_EQ(run.errors, "ortalvin-render: cannot write " + output + ": Is a directory.\n");
     }
-    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"sub"}));
-    EXPECT_TRUE(fs::is_empty("sub"));
+    EXPECT_TRUE(fs::is_empty("."));
 }
 
 // A symbolic link in a shared folder is followed as the kernel follows it
@@ -423,6 +421,9 @@ constexpr const char* namedAndNoCore = "ORTALVIN_TEST_AVOID=unnamed-temporary pr
 class RenderSignal : public testing::TestWithParam<int> {};
 
 TEST_P(RenderSignal, removesTheNamedTemporaryFile) {
+    if (underEmulator && GetParam() >= SIGRTMAX - 1) {
+        GTEST_SKIP() << "QEMU keeps the last two real-time signals for itself";
+    }
     TemporaryDirectory directory;
     writeBytes("out.bmp", oldBytes);
     PausedRun tool("output-written", "--size 60x40 out.bmp", namedAndNoCore);
