@@ -29,7 +29,8 @@ std::vector<char> bytesOf(const char* file) {
 }
 
 void write(const char* file, const std::vector<char>& bytes) {
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The tool's exit status, -1 when it did not end by itself.

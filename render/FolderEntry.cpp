@@ -159,6 +159,9 @@ FolderEntry folderEntryOf(const std::filesystem::path& output) {
         }
         if (target.starts_with('/')) {
             here.moveTo(openFolder(AT_FDCWD, "/"));
+            if (here.get() < 0) {
+                throw systemFailure(output, errno);
+            }
         }
     }
 }

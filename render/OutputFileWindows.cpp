@@ -126,8 +126,8 @@ void writeAll(HANDLE handle, std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-// Windows gives a standard handle no number that a file opened later could
-// take.
+// Windows keeps the standard handles apart from the files a program opens,
+// so none of those can pass for one of them.
 void keepStandardDescriptorsApart() {}
 
 void refuseTheFigure(const std::filesystem::path& output,
