@@ -7,17 +7,6 @@
 
 namespace ortalvin {
 
-namespace {
-
-SurfaceSize plotOn(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
-                   SurfaceSize surface) {
-    Canvas canvas = imageArea.canvas();
-    plotCurve(canvas, surface, model, expiryTimeOf(spinValue));
-    return surface;
-}
-
-} // namespace
-
 // A directory of that name, or a name that cannot be looked up, is no figure.
 bool figureExists(const std::filesystem::path& figure) {
     const FileKind kind = fileKindOf(figure);
@@ -30,10 +19,12 @@ void clearBackground(Canvas& canvas, SurfaceSize surface) {
     canvas.fillRect({0, 0, surface.surfaceWidth, surface.surfaceHeight});
 }
 
+std::optional<Bitmap> loadFigure(const std::filesystem::path& figure) {
+    return figureExists(figure) ? std::optional<Bitmap>(loadBmpFile(figure)) : std::nullopt;
+}
+
 SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::path& figure) {
-    return prepareBackground(imageArea, figureExists(figure)
-                                            ? std::optional<Bitmap>(loadBmpFile(figure))
-                                            : std::nullopt);
+    return prepareBackground(imageArea, loadFigure(figure));
 }
 
 SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> figure) {
@@ -46,6 +37,13 @@ SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> fig
     const SurfaceSize surface{imageArea.width(), imageArea.height()};
     Canvas canvas = imageArea.canvas();
     clearBackground(canvas, surface);
+    return surface;
+}
+
+SurfaceSize plotOn(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
+                   SurfaceSize surface) {
+    Canvas canvas = imageArea.canvas();
+    plotCurve(canvas, surface, model, expiryTimeOf(spinValue));
     return surface;
 }
 

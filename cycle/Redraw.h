@@ -16,6 +16,10 @@ inline const std::filesystem::path defaultFigure = "afb7.bmp";
 // no directory.
 bool figureExists(const std::filesystem::path& figure);
 
+// The figure a redraw draws on: read whole when the file exists, none (the
+// white page) otherwise. Throws the reader's message when it cannot be read.
+std::optional<Bitmap> loadFigure(const std::filesystem::path& figure);
+
 // Loads the figure into the image area when the file exists, else paints the
 // area white (at the last figure's size, in the usual 24-bit format, once a
 // figure has gone); returns the size of the surface to plot on. A figure that fails
@@ -26,6 +30,11 @@ SurfaceSize prepareBackground(ImageControl& imageArea, const std::filesystem::pa
 SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> figure);
 
 void clearBackground(Canvas& canvas, SurfaceSize surface);
+
+// The plot for the spin value (percent of the frame width) and the model on
+// the background just prepared, of this size; returns the size.
+SurfaceSize plotOn(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
+                   SurfaceSize surface);
 
 // One whole redraw: background, then the plot for the spin value (percent of
 // the frame width) and the selected model.

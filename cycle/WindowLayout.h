@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-// What every front-end's window shows alike: its texts, its stored layout in
-// pixels at 96 pixels per inch (text height 13), and the spin edit's rules.
-// Texts are UTF-8.
+// What the Qt and Win32 windows show alike: their texts, their stored layout
+// in pixels at 96 pixels per inch (text height 13), and the spin edit's
+// rules. Texts are UTF-8.
 namespace ortalvin::layout {
 
 struct Box {

@@ -19,13 +19,13 @@ inline namespace ORTALVIN_EXTENDED_NAMESPACE {
 namespace {
 
 ExpiryComponent uniformComponent(std::int32_t i, double expiryTime) {
-    const double expiry = heldAsDouble(Extended(i) * expiryTime / componentCount);
+    const double expiry = roundedToDoubleOrOverflow(Extended(i) * expiryTime / componentCount);
     const double weight = roundedToDouble(Extended(1) / componentCount);
     return {expiry, weight};
 }
 
 ExpiryComponent linearComponent(std::int32_t i, double expiryTime) {
-    const double expiry = heldAsDouble(Extended(2 * i) * expiryTime / componentCount);
+    const double expiry = roundedToDoubleOrOverflow(Extended(2 * i) * expiryTime / componentCount);
     const double weight =
         roundedToDouble((Extended(1) - Extended(i) / componentCount) * 2 / componentCount);
     return {expiry, weight};
@@ -33,7 +33,7 @@ ExpiryComponent linearComponent(std::int32_t i, double expiryTime) {
 
 ExpiryComponent quarterCircleComponent(std::int32_t i, double expiryTime) {
     const double expiry =
-        heldAsDouble(Extended(4 * i) * expiryTime / (componentCount * extendedPi));
+        roundedToDoubleOrOverflow(Extended(4 * i) * expiryTime / (componentCount * extendedPi));
     const Extended q = extendedPi * expiry / (4 * Extended(expiryTime));
     const double oneMinusQSquared = roundedToDouble(Extended(1) - q * q);
     // A subnormal τ rounds τ_i so coarsely that q can pass 1, and a negative
@@ -62,7 +62,7 @@ ExpiryModel expiryModelAt(std::int32_t itemIndex) {
 
 namespace {
 
-double expiryTimeAt(std::int32_t spinValue) {
+double hundredthOf(std::int32_t spinValue) {
     return roundedToDouble(Extended(spinValue) / Extended(100));
 }
 
@@ -98,19 +98,19 @@ double sumAt(const std::vector<ExpiryComponent>& components, double t) {
         // τ_i of a subnormal τ can round to zero.
         checkDivisor(t, component.expiry);
         // Before the start (t < 0) the exponentials grow past any double.
-        a = heldAsDouble(a +
-                         (Extended(1) - exp(-Extended(t) / component.expiry)) * component.weight);
+        a = roundedToDoubleOrOverflow(a + (Extended(1) - exp(-Extended(t) / component.expiry)) *
+                                              component.weight);
     }
     return a;
 }
 
-double valueAt(ExpiryModel model, double t, double expiryTime) {
+double heightOnCurve(ExpiryModel model, double t, double expiryTime) {
     checkExpiryTime(expiryTime);
     switch (model) {
     case ExpiryModel::Calibrate:
         return t;
     case ExpiryModel::Single:
-        return heldAsDouble(Extended(1) - exp(-Extended(t) / expiryTime));
+        return roundedToDoubleOrOverflow(Extended(1) - exp(-Extended(t) / expiryTime));
     case ExpiryModel::Uniform:
     case ExpiryModel::Linear:
     case ExpiryModel::QuarterCircle:
@@ -123,7 +123,7 @@ double valueAt(ExpiryModel model, double t, double expiryTime) {
 } // namespace
 
 double expiryTimeOf(std::int32_t spinValue) {
-    return underExtendedPrecision(expiryTimeAt, spinValue);
+    return underExtendedPrecision(hundredthOf, spinValue);
 }
 
 std::vector<ExpiryComponent> expiryComponents(ExpiryModel model, double expiryTime) {
@@ -135,7 +135,7 @@ double componentSum(const std::vector<ExpiryComponent>& components, double t) {
 }
 
 double curveValue(ExpiryModel model, double t, double expiryTime) {
-    return underExtendedPrecision(valueAt, model, t, expiryTime);
+    return underExtendedPrecision(heightOnCurve, model, t, expiryTime);
 }
 
 } // namespace ORTALVIN_EXTENDED_NAMESPACE

@@ -40,6 +40,7 @@ void observeHeldValue(double value);
 #endif
 
 // An extended result where it is held as a double: rounded once, to nearest.
+// Only for a value that stays within the double range, which nothing checks.
 inline double roundedToDouble(Extended value) {
     const double held = toDouble(value);
 #if defined(ORTALVIN_OBSERVE_HELD_VALUES)
@@ -58,9 +59,9 @@ inline constexpr Extended doubleOverflowThreshold =
     SoftwareExtended::fromBits(0x43FE, 0xFFFFFFFFFFFFFC00);
 #endif
 
-// A held value that may be too large for a double, where C++ leaves the
-// conversion undefined.
-inline double heldAsDouble(Extended value) {
+// The same for a value that may be too large for a double, where C++ leaves
+// the conversion undefined: that one throws "Floating point overflow".
+inline double roundedToDoubleOrOverflow(Extended value) {
     if (fabs(value) >= doubleOverflowThreshold) [[unlikely]] {
         throw Error(overflowMessage);
     }

@@ -74,7 +74,8 @@ void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model, do
     const std::int32_t width = frame.frameRight - frame.frameLeft;
     for (const ExpiryComponent& component : expiryComponents(model, expiryTime)) {
         // A τ_i near the top of the double range puts the column past it.
-        const double x = heldAsDouble(Extended(width) * component.expiry + frame.frameLeft);
+        const double x =
+            roundedToDoubleOrOverflow(Extended(width) * component.expiry + frame.frameLeft);
         const double y = roundedToDouble(Extended(frame.frameBottom - frame.frameTop) *
                                              component.weight * barScale +
                                          frame.frameTop);
@@ -92,7 +93,7 @@ Frame frameFor(SurfaceSize surface) {
 
 namespace {
 
-void plotted(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
+void drawPlot(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
     const Frame frame = frameFor(surface);
     canvas.moveTo(frame.frameLeft, frame.frameBottom);
     canvas.pen.color = clRed;
@@ -122,7 +123,7 @@ void plotted(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expi
 } // namespace
 
 void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
-    underExtendedPrecision(plotted, canvas, surface, model, expiryTime);
+    underExtendedPrecision(drawPlot, canvas, surface, model, expiryTime);
 }
 
 } // namespace ORTALVIN_EXTENDED_NAMESPACE

@@ -102,7 +102,7 @@ std::size_t storedBytes(PixelFormat format) {
 // Raw values are kept lowest byte first, in as many bytes as the format's
 // pixel takes in a BMP file, so that a stored row of 8 bits and more is the
 // row as the file holds it.
-std::uint32_t valueAt(const std::uint8_t* bytes, std::size_t count) {
+std::uint32_t lowestByteFirst(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < count; ++i) {
         value |= std::uint32_t{bytes[i]} << (8 * i);
@@ -110,7 +110,7 @@ std::uint32_t valueAt(const std::uint8_t* bytes, std::size_t count) {
     return value;
 }
 
-void putValue(std::uint8_t* bytes, std::size_t count, std::uint32_t value) {
+void putLowestByteFirst(std::uint8_t* bytes, std::size_t count, std::uint32_t value) {
     for (std::size_t i = 0; i < count; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
@@ -121,14 +121,14 @@ void putValue(std::uint8_t* bytes, std::size_t count, std::uint32_t value) {
 template <std::size_t Bytes>
 void loadRow(std::span<const std::uint8_t> stored, std::span<std::uint32_t> raw) {
     for (std::size_t x = 0; x < raw.size(); ++x) {
-        raw[x] = valueAt(&stored[Bytes * x], Bytes);
+        raw[x] = lowestByteFirst(&stored[Bytes * x], Bytes);
     }
 }
 
 template <std::size_t Bytes>
 void storeRow(std::span<const std::uint32_t> raw, std::span<std::uint8_t> stored) {
     for (std::size_t x = 0; x < raw.size(); ++x) {
-        putValue(&stored[Bytes * x], Bytes, raw[x]);
+        putLowestByteFirst(&stored[Bytes * x], Bytes, raw[x]);
     }
 }
 
@@ -167,11 +167,11 @@ std::size_t Bitmap::offset(std::int32_t x, std::int32_t y) const {
 }
 
 std::uint32_t Bitmap::load(std::size_t offset) const {
-    return valueAt(pixels_.data() + offset, bytesPerPixel_);
+    return lowestByteFirst(pixels_.data() + offset, bytesPerPixel_);
 }
 
 void Bitmap::store(std::size_t offset, std::uint32_t raw) {
-    putValue(pixels_.data() + offset, bytesPerPixel_, raw);
+    putLowestByteFirst(pixels_.data() + offset, bytesPerPixel_, raw);
 }
 
 std::uint32_t Bitmap::rawPixel(std::int32_t x, std::int32_t y) const {
@@ -227,18 +227,21 @@ void Bitmap::setRow(std::int32_t y, std::span<const std::uint32_t> raw) {
     }
 }
 
-std::span<std::uint8_t> Bitmap::storedRow(std::int32_t y) {
-    if (width_ == 0) {
+template <typename Self>
+auto Bitmap::storedRowOf(Self& bitmap, std::int32_t y) -> decltype(bitmap.pixels_.span()) {
+    if (bitmap.width_ == 0) {
         return {};
     }
-    return pixels_.span().subspan(offset(0, y), static_cast<std::size_t>(width_) * bytesPerPixel_);
+    return bitmap.pixels_.span().subspan(
+        bitmap.offset(0, y), static_cast<std::size_t>(bitmap.width_) * bitmap.bytesPerPixel_);
+}
+
+std::span<std::uint8_t> Bitmap::storedRow(std::int32_t y) {
+    return storedRowOf(*this, y);
 }
 
 std::span<const std::uint8_t> Bitmap::storedRow(std::int32_t y) const {
-    if (width_ == 0) {
-        return {};
-    }
-    return pixels_.span().subspan(offset(0, y), static_cast<std::size_t>(width_) * bytesPerPixel_);
+    return storedRowOf(*this, y);
 }
 
 void Bitmap::fillRow(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t raw) {

@@ -75,6 +75,9 @@ class Bitmap {
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 
   private:
+    // storedRow's one body, for the bitmap and for its const view.
+    template <typename Self>
+    static auto storedRowOf(Self& bitmap, std::int32_t y) -> decltype(bitmap.pixels_.span());
     void checkRowWidth(std::size_t size) const;
     std::size_t offset(std::int32_t x, std::int32_t y) const;
     std::uint32_t load(std::size_t offset) const;

@@ -2,15 +2,11 @@
 // page's script. The figure is the file afb7.bmp in the module's file system,
 // which the script writes when the user gives one.
 
-#include "cycle/ErrorText.h"
-#include "cycle/ImageControl.h"
-#include "cycle/Redraw.h"
-#include "plot/ExpiryModel.h"
-#include "plot/PlotCurve.h"
+#include "cycle/ImageDescription.h"
+#include "cycle/WindowRedraw.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <emscripten/emscripten.h>
 #include <exception>
@@ -20,28 +16,18 @@
 
 namespace {
 
-ortalvin::ImageControl imageArea;
-// The device pixel ratio the white page was last sized for; 0 before the first redraw.
-double pageRatio = 0;
-std::string failure;
+ortalvin::WindowRedraw windowRedraw;
+ortalvin::RedrawReport lastRedraw;
 std::vector<std::uint32_t> rows;
 // What the curve of the last ortalvinCurveFacts() call shows.
 std::array<double, 3> curveFacts;
 
-// A new screen density gives the white page the stored size scaled to it, so
-// that each surface pixel stays one device pixel; a figure keeps its size.
-void followScreenRatio(double ratio) {
-    if (ratio == pageRatio) {
-        return;
-    }
-    pageRatio = ratio;
-    imageArea.resizePage(
-        static_cast<std::int32_t>(std::lround(ortalvin::ImageControl::defaultWidth * ratio)),
-        static_cast<std::int32_t>(std::lround(ortalvin::ImageControl::defaultHeight * ratio)));
+const ortalvin::ImageControl& imageArea() {
+    return windowRedraw.imageControl();
 }
 
 bool hasPixels() {
-    const ortalvin::Bitmap* picture = imageArea.picture();
+    const ortalvin::Bitmap* picture = imageArea().picture();
     return picture != nullptr && !picture->isEmpty();
 }
 
@@ -49,75 +35,67 @@ bool hasPixels() {
 
 extern "C" {
 
-// One redraw for the spin value and the radio item: 0 when it is done; 1 when
-// the plot failed, the surface left as far as it was drawn; 2 when the figure
-// was refused and the image area left as it was. The error box's text is then
-// in ortalvinFailure().
+// One redraw for the spin value and the radio item, the white page sized for
+// the device pixel ratio. Returns the number of its RedrawOutcome: 0 Drawn;
+// 1 PlotFailed, the surface left as far as it was drawn; 2 FigureRefused,
+// the image area left as it was. The error box's text is then in
+// ortalvinFailure(); what the area shows is in ortalvinDescription().
 EMSCRIPTEN_KEEPALIVE int ortalvinRedraw(std::int32_t spinValue, std::int32_t itemIndex,
                                         double devicePixelRatio) {
-    ortalvin::SurfaceSize surface;
-    try {
-        followScreenRatio(devicePixelRatio);
-        surface = ortalvin::prepareBackground(imageArea, ortalvin::defaultFigure);
-    } catch (const std::exception& error) {
-        failure = ortalvin::errorBoxText(ortalvin::userMessage(error));
-        return 2;
-    }
-    try {
-        ortalvin::Canvas canvas = imageArea.canvas();
-        ortalvin::plotCurve(canvas, surface, ortalvin::expiryModelAt(itemIndex),
-                            ortalvin::expiryTimeOf(spinValue));
-        return 0;
-    } catch (const std::exception& error) {
-        failure = ortalvin::errorBoxText(ortalvin::userMessage(error));
-        return 1;
-    }
+    lastRedraw = windowRedraw.redraw({spinValue, itemIndex, devicePixelRatio});
+    return static_cast<int>(lastRedraw.outcome);
 }
 
-// What the curve for the spin value and the radio item shows, for its
-// description: the level a(1) it reaches at the frame's right edge, and the
-// shortest and longest expiry time of its bars as fractions of the frame
-// width (both 0 for a model without bars). Null when the model refuses the
-// expiry time.
+// The name the description gives the figure from the next redraw on: the
+// module keeps it as afb7.bmp, the user chose it under a name of its own.
+// UTF-8.
+EMSCRIPTEN_KEEPALIVE void ortalvinNameFigure(const char* name) {
+    windowRedraw.nameFigure(name);
+}
+
+// What the curve for the spin value and the radio item shows (CurveFacts):
+// the level a(1) it reaches at the frame's right edge, and the shortest and
+// longest expiry time of its bars as fractions of the frame width (both 0
+// for a model without bars). Null when the model refuses the expiry time.
 EMSCRIPTEN_KEEPALIVE const double* ortalvinCurveFacts(std::int32_t spinValue,
                                                       std::int32_t itemIndex) {
     try {
-        const ortalvin::ExpiryModel model = ortalvin::expiryModelAt(itemIndex);
-        const double expiryTime = ortalvin::expiryTimeOf(spinValue);
-        const auto components = ortalvin::expiryComponents(model, expiryTime);
-        const auto [shortest, longest] =
-            std::minmax_element(components.begin(), components.end(),
-                                [](const auto& a, const auto& b) { return a.expiry < b.expiry; });
-        curveFacts = {ortalvin::curveValue(model, 1.0, expiryTime),
-                      components.empty() ? 0.0 : shortest->expiry,
-                      components.empty() ? 0.0 : longest->expiry};
+        const ortalvin::CurveFacts facts =
+            ortalvin::curveFacts(ortalvin::expiryModelAt(itemIndex), spinValue);
+        curveFacts = {facts.level, facts.shortestExpiry, facts.longestExpiry};
         return curveFacts.data();
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
+// The error box's text of the last redraw; empty when it was drawn.
 EMSCRIPTEN_KEEPALIVE const char* ortalvinFailure() {
-    return failure.c_str();
+    return lastRedraw.errorText.c_str();
+}
+
+// What the image area shows after the last redraw, for screen readers. UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* ortalvinDescription() {
+    return windowRedraw.description().c_str();
 }
 
 // The image area's size in device pixels: the last figure's, or the white page's.
 EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinAreaWidth() {
-    return imageArea.width();
+    return imageArea().width();
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinAreaHeight() {
-    return imageArea.height();
+    return imageArea().height();
 }
 
 // The picture's size in device pixels; 0 × 0 while there is none to show,
 // and the area shows the window's background.
 EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinPictureWidth() {
-    return hasPixels() ? imageArea.picture()->width() : 0;
+    return hasPixels() ? imageArea().picture()->width() : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinPictureHeight() {
-    return hasPixels() ? imageArea.picture()->height() : 0;
+    return hasPixels() ? imageArea().picture()->height() : 0;
 }
 
 // Rows top … top + count − 1 of the picture as RGBA bytes, a canvas's
@@ -126,7 +104,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* ortalvinRgbaRows(std::int32_t top, std
     if (!hasPixels()) {
         return nullptr;
     }
-    const ortalvin::Bitmap& picture = *imageArea.picture();
+    const ortalvin::Bitmap& picture = *imageArea().picture();
     const auto width = static_cast<std::size_t>(picture.width());
     try {
         rows.resize(width * static_cast<std::size_t>(count));

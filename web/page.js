@@ -7,7 +7,7 @@
   const cannotOpenFigure = "Cannot open file afb7.bmp.";
   const outOfMemory = "Out of memory.";
   const notTaken = "Dit bestand is niet als figuur genomen: een figuur moet een BMP-bestand zijn.";
-  // What the module's redraw returns.
+  // What the module's redraw returns (RedrawOutcome: Drawn, FigureRefused).
   const redrawn = 0;
   const figureRefused = 2;
 

@@ -9,7 +9,8 @@ const figureFile = "afb7.bmp";
 // The figure being replaced, kept until the new one has been read.
 const previousFile = "afb7.vorige.bmp";
 const outOfMemory = "Out of memory.";
-// What the module's redraw returns when it refused the figure.
+// What the module's redraw returns when it refused the figure
+// (RedrawOutcome::FigureRefused).
 const figureRefused = 2;
 // Rows sent to the page at a time: a few MiB even for the widest figure.
 const bandPixels = 1 << 22;
@@ -48,6 +49,7 @@ function redraw({ value, model, ratio }) {
   const answer = {
     outcome,
     failure: outcome === 0 ? "" : module.UTF8ToString(module._ortalvinFailure()),
+    description: module.UTF8ToString(module._ortalvinDescription()),
     areaWidth: module._ortalvinAreaWidth(),
     areaHeight: module._ortalvinAreaHeight(),
     facts: outcome === 0 ? curveFacts(value, model) : null,
@@ -61,16 +63,27 @@ function redraw({ value, model, ratio }) {
   }
 }
 
+// The name the module's description gives the figure: the user's own.
+let figureName = figureFile;
+
+function nameFigure(name) {
+  figureName = name;
+  module.ccall("ortalvinNameFigure", null, ["string"], [name]);
+}
+
 // The new figure stays only if the redraw can read it; otherwise the one it
-// had, or none, stays.
+// had, or none, stays, and so does its name.
 function takeFigure(request) {
   const hadFigure = module.FS.analyzePath(figureFile).exists;
   if (hadFigure) {
     module.FS.rename(figureFile, previousFile);
   }
   module.FS.writeFile(figureFile, new Uint8Array(request.bytes), { canOwn: true });
+  const previousName = figureName;
+  nameFigure(request.figure);
   const answer = redraw(request);
   if (answer.outcome === figureRefused) {
+    nameFigure(previousName);
     module.FS.unlink(figureFile);
     if (hadFigure) {
       module.FS.rename(previousFile, figureFile);

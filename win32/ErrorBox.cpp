@@ -22,8 +22,8 @@ std::string programFile() {
 
 } // namespace
 
-void showErrorBox(HWND owner, std::string_view message) {
-    const std::wstring text = wide(ortalvin::errorBoxText(message));
+void showErrorBox(HWND owner, std::string_view text) {
+    const std::wstring wideText = wide(text);
     const std::wstring title = wide(ortalvin::programTitle(programFile()));
-    MessageBoxW(owner, text.c_str(), title.c_str(), MB_ICONSTOP | MB_OK);
+    MessageBoxW(owner, wideText.c_str(), title.c_str(), MB_ICONSTOP | MB_OK);
 }

@@ -1,8 +1,6 @@
 #include "win32/Form1.h"
 
-#include "cycle/ErrorText.h"
-#include "cycle/ImageDescription.h"
-#include "cycle/Redraw.h"
+#include "cycle/WindowRedraw.h"
 #include "win32/ControlTable.h"
 #include "win32/Dpi.h"
 #include "win32/ErrorBox.h"
@@ -123,9 +121,7 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TForm1::createControls() {
     const HFONT font = useDpi(dpi::ofWindow(window_));
-    const int pageWidth = scaled(ortalvin::ImageControl::defaultWidth);
-    const int pageHeight = scaled(ortalvin::ImageControl::defaultHeight);
-    imageControl_ = ortalvin::ImageControl(pageWidth, pageHeight);
+    windowRedraw_.followPixelRatio(ratio_);
     for (const ControlSpec& entry : form1Controls()) {
         const HWND control = createControl(window_, entry);
         switch (entry.id) {
@@ -153,7 +149,7 @@ void TForm1::createControls() {
     spinEdit::attach(SpinEdit1_, UpDown1_);
     pickItem(itemIndex_);
     // The image lies under every control, and the group box under its items.
-    Image1_ = imageArea::create(window_, imageControl_, Image1Id);
+    Image1_ = imageArea::create(window_, windowRedraw_.imageControl(), Image1Id);
     SetWindowPos(RadioGroup1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(Image1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     layOut(font);
@@ -233,49 +229,37 @@ void TForm1::RadioGroup1Click() {
     redrawAndShow();
 }
 
-// The boundary between the message loop and the redraw cycle: no exception
-// gets past it, and the window stays usable after an error.
+// What the shared event boundary hands back, shown Windows' way.
 void TForm1::redrawAndShow() {
-    try {
-        redrawImage();
-    } catch (const std::exception& error) {
-        showErrorBox(window_, ortalvin::userMessage(error));
+    const ortalvin::RedrawReport report = redrawImage();
+    imageArea::describe(Image1_, wide(report.description));
+    if (report.outcome != ortalvin::RedrawOutcome::Drawn) {
+        showErrorBox(window_, report.errorText);
     }
 }
 
-void TForm1::redrawImage() {
-    const std::int32_t spinValue = spinEdit::value(UpDown1_);
+// The busy cursor is gone again before an error box shows.
+ortalvin::RedrawReport TForm1::redrawImage() {
     const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    const bool onFigure = ortalvin::figureExists(ortalvin::defaultFigure);
-    try {
-        ortalvin::redraw(imageControl_, spinValue, ortalvin::expiryModelAt(itemIndex_));
-    } catch (...) {
-        // A failed plot still shows the surface as far as it was drawn.
-        SetCursor(previous);
-        fitToImage();
-        throw;
-    }
+    ortalvin::RedrawReport report =
+        windowRedraw_.redraw({spinEdit::value(UpDown1_), itemIndex_, ratio_});
     SetCursor(previous);
+    // A failed plot still shows the surface as far as it was drawn.
     fitToImage();
-    describeImage(spinValue, onFigure);
-}
-
-void TForm1::describeImage(std::int32_t spinValue, bool onFigure) {
-    imageArea::describe(Image1_, wide(ortalvin::imageDescription(
-                                     ortalvin::expiryModelAt(itemIndex_), spinValue,
-                                     onFigure ? ortalvin::defaultFigure.string() : std::string())));
+    return report;
 }
 
 // The client area is the bounding rectangle of the image and the controls
 // from the origin; the window, frame included, stays in its monitor's work
 // area.
 void TForm1::fitToImage() {
-    imageArea::show(Image1_, imageControl_);
+    const ortalvin::ImageControl& image = windowRedraw_.imageControl();
+    imageArea::show(Image1_, image);
     const RECT controls =
         scaledBox({0, 0, layout::minimumClientWidth, layout::minimumClientHeight});
     const RECT frame =
-        dpi::frameAround({0, 0, std::max<LONG>(imageControl_.width(), controls.right),
-                          std::max<LONG>(imageControl_.height(), controls.bottom)},
+        dpi::frameAround({0, 0, std::max<LONG>(image.width(), controls.right),
+                          std::max<LONG>(image.height(), controls.bottom)},
                          formStyle, dpi_);
     RECT current;
     GetWindowRect(window_, &current);
@@ -289,8 +273,7 @@ void TForm1::fitToImage() {
 // white page included; a figure keeps one screen pixel per file pixel.
 void TForm1::onDpiChanged(UINT dpi, const RECT& suggested) {
     const HFONT font = useDpi(dpi);
-    imageControl_.resizePage(scaled(ortalvin::ImageControl::defaultWidth),
-                             scaled(ortalvin::ImageControl::defaultHeight));
+    windowRedraw_.followPixelRatio(ratio_);
     SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
     layOut(font);

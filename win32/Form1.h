@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycle/ImageControl.h"
 #include "cycle/WindowLayout.h"
+#include "cycle/WindowRedraw.h"
 
 #include <array>
 #include <cstdint>
@@ -38,9 +38,8 @@ class TForm1 {
     void layOut(HFONT font);
     void pickItem(int index);
     void redrawAndShow();
-    void redrawImage();
+    ortalvin::RedrawReport redrawImage();
     void fitToImage();
-    void describeImage(std::int32_t spinValue, bool onFigure);
     int scaled(std::int32_t length) const;
     RECT scaledBox(ortalvin::layout::Box box) const;
 
@@ -59,5 +58,5 @@ class TForm1 {
     // The measured text height over the layout's 13.
     double ratio_ = 1;
     HFONT font_ = nullptr;
-    ortalvin::ImageControl imageControl_;
+    ortalvin::WindowRedraw windowRedraw_;
 };

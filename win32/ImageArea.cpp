@@ -115,6 +115,9 @@ void show(HWND area, const ortalvin::ImageControl& control) {
 }
 
 void describe(HWND area, const std::wstring& description) {
+    if (areaOf(area).description == description) {
+        return;
+    }
     areaOf(area).description = description;
     NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, area, OBJID_CLIENT, CHILDID_SELF);
 }

@@ -13,7 +13,8 @@ void registerClass(HINSTANCE instance);
 HWND create(HWND parent, const ortalvin::ImageControl& control, int id);
 // Fits the window to the control's size and repaints it.
 void show(HWND area, const ortalvin::ImageControl& control);
-// What the area shows, in words, for screen readers; they hear of each change.
+// What the area shows, in words, for screen readers; they hear of each
+// change, and of nothing when the words stay the same.
 void describe(HWND area, const std::wstring& description);
 
 } // namespace imageArea

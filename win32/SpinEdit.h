@@ -5,8 +5,9 @@
 
 // The spin edit: an edit whose text cannot be edited, and its up-down
 // control. Typing, deleting, pasting and cutting are refused with a beep;
-// the value steps by the shared spin rules through the spin buttons and the
-// Up and Down keys, and a held button repeats after 400 ms, then every 100.
+// the value steps through the spin buttons and the Up and Down keys, and a
+// held button repeats, both as the shared spin rules say
+// (layout::spinEdit1Rules).
 namespace spinEdit {
 
 void attach(HWND edit, HWND upDown);

@@ -11,9 +11,10 @@ std::string programFile() {
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
-void showErrorBox(QWidget* parent, std::string_view message, std::string_view programPath) {
+void showErrorBox(QWidget* parent, std::string_view text, std::string_view programPath) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(programTitle(programPath)),
-                    QString::fromStdString(errorBoxText(message)), QMessageBox::Ok, parent,
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok, parent,
                     // A dialog of fixed size: a title and a close button, nothing to
                     // minimize or maximize.
                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |

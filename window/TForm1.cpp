@@ -1,9 +1,7 @@
 #include "window/TForm1.h"
 
-#include "cycle/ErrorText.h"
-#include "cycle/ImageDescription.h"
-#include "cycle/Redraw.h"
 #include "cycle/WindowLayout.h"
+#include "cycle/WindowRedraw.h"
 #include "window/BusyCursor.h"
 #include "window/ErrorBox.h"
 #include "window/ScreenReaderRoles.h"
@@ -18,7 +16,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
-#include <exception>
 
 namespace {
 
@@ -42,13 +39,6 @@ QFont form1Font() {
         font.setStretch(QFont::SemiCondensed);
     }
     return font;
-}
-
-// The white page in device pixels: the image area's stored size scaled to
-// the screen, so that the plot's frame follows from the scaled size.
-QSize scaledPage(qreal ratio) {
-    return {qRound(ortalvin::ImageControl::defaultWidth * ratio),
-            qRound(ortalvin::ImageControl::defaultHeight * ratio)};
 }
 
 } // namespace
@@ -75,9 +65,8 @@ void TForm1::createControls() {
     // Qt scales the layout's logical pixels to the screen; the white page is
     // drawn in device pixels, so it is made the scaled size itself.
     const qreal ratio = devicePixelRatioF();
-    const QSize page = scaledPage(ratio);
-    imageControl_ = ortalvin::ImageControl(page.width(), page.height());
-    Image1 = new TImage(imageControl_, ratio, this);
+    windowRedraw_.followPixelRatio(ratio);
+    Image1 = new TImage(windowRedraw_.imageControl(), ratio, this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
 
@@ -140,56 +129,33 @@ void TForm1::RadioGroup1Click() {
     redrawAndShow();
 }
 
-// The boundary between Qt's event loop and the redraw cycle: no exception
-// gets past it, and the window stays usable after an error.
+// What the shared event boundary hands back, shown Qt's way.
 void TForm1::redrawAndShow() {
-    try {
-        redrawImage();
-    } catch (const std::exception& error) {
-        ortalvin::showErrorBox(this, ortalvin::userMessage(error), ortalvin::programFile());
+    const ortalvin::RedrawReport report = redrawImage();
+    Image1->setAccessibleDescription(textOf(report.description));
+    if (report.outcome != ortalvin::RedrawOutcome::Drawn) {
+        ortalvin::showErrorBox(this, report.errorText, ortalvin::programFile());
     }
 }
 
-void TForm1::redrawImage() {
-    const int spinValue = SpinEdit1->value();
-    const int itemIndex = RadioGroup1->itemIndex();
-    // Gone again before an error box shows.
+// The busy cursor is gone again before an error box shows.
+ortalvin::RedrawReport TForm1::redrawImage() {
+    const ortalvin::RedrawRequest request{SpinEdit1->value(), RadioGroup1->itemIndex(),
+                                          devicePixelRatioF()};
     const BusyCursor busy;
-    emit redrawing(spinValue, itemIndex);
-    followScreenRatio();
-    const bool onFigure = ortalvin::figureExists(ortalvin::defaultFigure);
-    try {
-        ortalvin::redraw(imageControl_, spinValue, ortalvin::expiryModelAt(itemIndex));
-    } catch (...) {
-        // A failed plot still shows the surface as far as it was drawn.
-        showImage();
-        throw;
-    }
-    showImage();
-    describeImage(spinValue, itemIndex, onFigure);
-}
-
-void TForm1::describeImage(int spinValue, int itemIndex, bool onFigure) {
-    Image1->setAccessibleDescription(textOf(
-        ortalvin::imageDescription(ortalvin::expiryModelAt(itemIndex), spinValue,
-                                   onFigure ? ortalvin::defaultFigure.string() : std::string())));
-}
-
-// After a move to a screen of another pixel density, the white page is made
-// anew at the scaled size, so that each surface pixel stays one device pixel.
-void TForm1::followScreenRatio() {
-    const qreal ratio = devicePixelRatioF();
-    if (ratio == Image1->shownRatio()) {
-        return;
-    }
-    Image1->setShownRatio(ratio);
-    const QSize page = scaledPage(ratio);
-    imageControl_.resizePage(page.width(), page.height());
+    emit redrawing(request.spinValue, request.itemIndex);
+    ortalvin::RedrawReport report = windowRedraw_.redraw(request);
+    // After a move to a screen of another pixel density the white page was
+    // made anew at the scaled size, so each surface pixel stays one device
+    // pixel; a failed plot still shows the surface as far as it was drawn.
+    Image1->setShownRatio(request.pixelRatio);
+    fitToImage();
+    return report;
 }
 
 // With AutoSize, the client area is the bounding rectangle of the controls
 // from the origin, and the user cannot change it.
-void TForm1::showImage() {
+void TForm1::fitToImage() {
     Image1->showControl();
     const QRect controls = Image1->geometry() | Button1->geometry() | SpinEdit1->geometry() |
                            Label1->geometry() | RadioGroup1->geometry();

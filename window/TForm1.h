@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycle/ImageControl.h"
+#include "cycle/WindowRedraw.h"
 
 #include <QMargins>
 #include <QWidget>
@@ -42,16 +42,14 @@ class TForm1 : public QWidget {
     void createControls();
     void connectHandlers();
     void redrawAndShow();
-    void redrawImage();
-    void followScreenRatio();
-    void showImage();
+    ortalvin::RedrawReport redrawImage();
+    void fitToImage();
     void keepOnScreen();
     void placeAgainOnceTheFrameIsKnown();
     QMargins frameMargins() const;
     void nameForScreenReaders();
-    void describeImage(int spinValue, int itemIndex, bool onFigure);
 
-    ortalvin::ImageControl imageControl_;
+    ortalvin::WindowRedraw windowRedraw_;
     // The frame that the last placement reckoned with.
     QMargins placedFrame_;
 };

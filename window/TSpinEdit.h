@@ -6,8 +6,8 @@
 
 // A spin edit whose text cannot be edited: typing, deleting, pasting and
 // cutting are refused with a beep. The value changes only through the spin
-// buttons and the Up and Down keys; a held button repeats after 400 ms and
-// then every 100 ms.
+// buttons and the Up and Down keys; a held button repeats as the shared spin
+// rules say (layout::spinEdit1Rules).
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
 

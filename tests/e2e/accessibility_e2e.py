@@ -91,13 +91,23 @@ def check(program, scratch):
                                   f"{image.description!r}, not {text!r}")
                 print(f"ok  after {step}: {text!r}")
 
-            described("Enkelvoudig, vervaltijd 30 %, op een witte pagina", "the start")
+            def curve(level, bars):
+                return (f" De curve bereikt aan de rechterrand van het kader {level} van de "
+                        f"volle hoogte. {bars}")
+
+            described("Enkelvoudig, vervaltijd 30 %, op een witte pagina." +
+                      curve("96,4 %", "De grijze hulplijnen tonen de vervaltijd en 63 % van de "
+                                      "hoogte."), "the start")
             window.click(item_point("uniform"))
-            described("Uniform, vervaltijd 30 %, op een witte pagina", "a pick of Uniform")
+            described("Uniform, vervaltijd 30 %, op een witte pagina." +
+                      curve("99,2 %", "De grijze staven staan bij de vervaltijden van 1 % tot "
+                                      "30 % van de kaderbreedte."), "a pick of Uniform")
             write_figure(folder / "afb7.bmp", 200, 150)
             window.click(SPIN_UP)
             window.click(BUTTON)
-            described("Uniform, vervaltijd 35 %, op de figuur afb7.bmp",
+            described("Uniform, vervaltijd 35 %, op de figuur afb7.bmp." +
+                      curve("98,6 %", "De grijze staven staan bij de vervaltijden van 1,2 % tot "
+                                      "35 % van de kaderbreedte."),
                       "a figure, a step up and Teken Opnieuw")
         finally:
             window.close()

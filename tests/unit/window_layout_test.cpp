@@ -1,11 +1,9 @@
-#include "cycle/ImageDescription.h"
 #include "cycle/WindowLayout.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using ortalvin::ExpiryModel;
 using ortalvin::layout::steppedSpinValue;
 
 struct SpinStep {
@@ -26,13 +24,6 @@ TEST(WindowLayout, SpinValueStepsByFiveWithinItsLimits) {
 TEST(WindowLayout, ClientAreaIsAtLeastTheControlsBoundingBox) {
     EXPECT_EQ(ortalvin::layout::minimumClientWidth, 505);
     EXPECT_EQ(ortalvin::layout::minimumClientHeight, 185);
-}
-
-TEST(ImageDescription, NamesTheModelWithoutStraySpacesTheExpiryAndTheBackground) {
-    EXPECT_EQ(ortalvin::imageDescription(ExpiryModel::Uniform, 35, "afb7.bmp"),
-              "Uniform, vervaltijd 35 %, op de figuur afb7.bmp");
-    EXPECT_EQ(ortalvin::imageDescription(ExpiryModel::QuarterCircle, 5, ""),
-              "Kwart cirkel, vervaltijd 5 %, op een witte pagina");
 }
 
 } // namespace

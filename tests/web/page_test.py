@@ -1046,6 +1046,60 @@ class Accessibility(PageCase):
         self.assertTrue(self.description().startswith(
             "Uniform, vervaltijd 30 %, op een witte pagina. "))
 
+    def module_descriptions(self, requests):
+        """What the module describes after each request, asked of a redraw worker of the
+        test's own; a request's figure bytes travel as base64."""
+        return self.script("""
+            const requests = arguments[0];
+            const worker = new Worker("redraw_worker.js");
+            const said = [];
+            return await new Promise((resolve) => {
+                function next() {
+                    const request = requests.shift();
+                    if (request === undefined) {
+                        worker.terminate();
+                        resolve(said);
+                    } else if (request.bytes === undefined) {
+                        worker.postMessage(request);
+                    } else {
+                        const bytes = Uint8Array.from(atob(request.bytes), (c) => c.charCodeAt(0));
+                        request.bytes = bytes.buffer;
+                        worker.postMessage(request, [request.bytes]);
+                    }
+                }
+                worker.onmessage = ({ data }) => {
+                    if (data.started) {
+                        next();
+                    } else if (data.outcome !== undefined) {
+                        said.push(data.description);
+                        next();
+                    }
+                };
+                worker.postMessage({});
+            });""", requests)
+
+    def test_the_modules_description_says_what_the_page_says(self):
+        def redraw(model, value=30):
+            return {"kind": "redraw", "value": value, "model": MODELS.index(model), "ratio": 1}
+
+        def take(name, data, model="uniform"):
+            request = redraw(model)
+            request.update(kind="takeFigure", figure=name, bytes=base64.b64encode(data).decode())
+            return request
+        pal8 = pathlib.Path(ARGUMENTS.corpus) / "g" / "pal8.bmp"
+        said = self.module_descriptions([
+            redraw("single"), take("pal8.bmp", pal8.read_bytes()), take("kapot.bmp", b"BM"),
+            redraw("linear", 35), take("leeg.bmp", b"")])
+        self.assertEqual(said[0], self.description())
+        self.pick("uniform")
+        self.element("FigureFile").send_keys(str(pal8))
+        self.wait_for(lambda: self.element("FigureName").text == "Figuur: pal8.bmp")
+        self.assertEqual(said[1], self.description())
+        # A refused figure changes nothing, its name included.
+        self.assertEqual(said[2], said[1])
+        self.assertTrue(said[3].startswith("Lineair, vervaltijd 35 %, op de figuur pal8.bmp. "))
+        self.assertEqual(said[4], "De figuur leeg.bmp is leeg: er is niets getekend.")
+
     def test_a_redraw_is_announced_politely(self):
         self.assertEqual(self.script("return document.getElementById("
                                      "document.getElementById('Image1')"

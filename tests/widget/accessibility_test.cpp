@@ -1,4 +1,5 @@
 #include "WidgetFixtures.h"
+#include "cycle/ImageDescription.h"
 #include "plot/ExpiryModel.h"
 #include "window/TButton.h"
 #include "window/TForm1.h"
@@ -22,7 +23,10 @@ class AccessibilityTest : public InFreshDirectory {
     void controlsHaveRolesAndNames_data();
     void controlsHaveRolesAndNames();
     void imageAreaIsDescribedAfterEveryRedraw();
-    void descriptionStaysWhenARedrawFails();
+    void emptyFigureIsDescribedAsNothingDrawn();
+    void descriptionStaysWhenAFigureIsRefused();
+    void firstFigureRefusedLeavesNothingDrawn();
+    void failedPlotIsDescribedAsFailed();
 };
 
 namespace {
@@ -33,6 +37,10 @@ QAccessibleInterface* accessibleOf(QObject* object) {
 
 QString descriptionOf(const TForm1& form) {
     return accessibleOf(form.Image1)->text(QAccessible::Description);
+}
+
+QString described(ExpiryModel model, int spinValue, Background background) {
+    return QString::fromStdString(drawnDescription(model, spinValue, background, "afb7.bmp"));
 }
 
 } // namespace
@@ -77,41 +85,81 @@ void AccessibilityTest::controlsHaveRolesAndNames() {
 
 void AccessibilityTest::imageAreaIsDescribedAfterEveryRedraw() {
     TForm1 form;
-    QCOMPARE(descriptionOf(form), "Enkelvoudig, vervaltijd 30 %, op een witte pagina");
+    QCOMPARE(descriptionOf(form),
+             "Enkelvoudig, vervaltijd 30 %, op een witte pagina. De curve bereikt aan de "
+             "rechterrand van het kader 96,4 % van de volle hoogte. De grijze hulplijnen tonen de "
+             "vervaltijd en 63 % van de hoogte.");
     showActive(form);
 
     QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::Calibrate)),
                       Qt::LeftButton);
-    QCOMPARE(descriptionOf(form), "Calibreren, vervaltijd 30 %, op een witte pagina");
+    const QString calibrated = "Calibreren, vervaltijd 30 %, op een witte pagina. De curve "
+                               "bereikt aan de rechterrand van het kader 100 % van de volle "
+                               "hoogte.";
+    QCOMPARE(descriptionOf(form), calibrated);
 
     // The spin edit alone redraws nothing, so the description waits too.
     form.SpinEdit1->setValue(100);
-    QCOMPARE(descriptionOf(form), "Calibreren, vervaltijd 30 %, op een witte pagina");
+    QCOMPARE(descriptionOf(form), calibrated);
     writeFigure(stripedFigure(200, 150));
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(descriptionOf(form), "Calibreren, vervaltijd 100 %, op de figuur afb7.bmp");
+    QCOMPARE(descriptionOf(form), "Calibreren, vervaltijd 100 %, op de figuur afb7.bmp. De curve "
+                                  "bereikt aan de rechterrand van het kader 100 % van de volle "
+                                  "hoogte.");
 
     form.SpinEdit1->setValue(5);
     QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::QuarterCircle)),
                       Qt::LeftButton);
-    QCOMPARE(descriptionOf(form), "Kwart cirkel, vervaltijd 5 %, op de figuur afb7.bmp");
+    QCOMPARE(descriptionOf(form), described(ExpiryModel::QuarterCircle, 5, Background::Figure));
 
     // The figure gone, the page is white again at the figure's size.
     removeFigure();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(descriptionOf(form), "Kwart cirkel, vervaltijd 5 %, op een witte pagina");
+    QCOMPARE(descriptionOf(form), described(ExpiryModel::QuarterCircle, 5, Background::WhitePage));
 }
 
-void AccessibilityTest::descriptionStaysWhenARedrawFails() {
+// The image area is blank: it says nothing was drawn, not what would have been.
+void AccessibilityTest::emptyFigureIsDescribedAsNothingDrawn() {
+    writeFigureBytes({});
+    TForm1 form;
+    QVERIFY(form.Image1->image().isNull());
+    QCOMPARE(descriptionOf(form), "De figuur afb7.bmp is leeg: er is niets getekend.");
+    showActive(form);
+    QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::Uniform)),
+                      Qt::LeftButton);
+    QCOMPARE(descriptionOf(form), "De figuur afb7.bmp is leeg: er is niets getekend.");
+}
+
+void AccessibilityTest::descriptionStaysWhenAFigureIsRefused() {
     TForm1 form;
     showActive(form);
+    const QString drawn = descriptionOf(form);
     const ErrorBoxCatcher boxes;
     writeFigureBytes("not a bitmap");
     QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::Uniform)),
                       Qt::LeftButton);
     QCOMPARE(boxes.shown().size(), 1);
     // The image area still shows the last plot, and says so.
-    QCOMPARE(descriptionOf(form), "Enkelvoudig, vervaltijd 30 %, op een witte pagina");
+    QCOMPARE(descriptionOf(form), drawn);
+}
+
+void AccessibilityTest::firstFigureRefusedLeavesNothingDrawn() {
+    writeFigureBytes("not a bitmap");
+    const ErrorBoxCatcher boxes;
+    TForm1 form;
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(descriptionOf(form), "Er is niets getekend.");
+}
+
+// 52 pixels leave no room between the frame's margins: the figure shows bare.
+void AccessibilityTest::failedPlotIsDescribedAsFailed() {
+    TForm1 form;
+    showActive(form);
+    const ErrorBoxCatcher boxes;
+    writeFigure(stripedFigure(52, 100));
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(descriptionOf(form), "Op de figuur afb7.bmp is het tekenen van de curve mislukt.");
 }
 
 QTEST_MAIN(AccessibilityTest)

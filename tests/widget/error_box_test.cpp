@@ -1,4 +1,5 @@
 #include "WidgetFixtures.h"
+#include "cycle/ErrorText.h"
 #include "cycle/Redraw.h"
 #include "qimage/BitmapImage.h"
 #include "window/ErrorBox.h"
@@ -85,7 +86,7 @@ void ErrorBoxTest::boxShowsMessageAndProgramName() {
     QFETCH(QString, text);
     QFETCH(QString, title);
     ErrorBoxCatcher catcher;
-    showErrorBox(nullptr, message.toStdString(), programPath.toStdString());
+    showErrorBox(nullptr, errorBoxText(message.toStdString()), programPath.toStdString());
     QCOMPARE(catcher.shown().size(), 1);
     compareBox(catcher.shown().at(0), title, text);
 }

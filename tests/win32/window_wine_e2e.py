@@ -46,6 +46,17 @@ DC_HASDEFID = 0x534B
 SETTLE = 1.0  # seconds a picture must stay as it was when no redraw is due
 
 
+def curve(level):
+    """What the description says of the curve's level at the frame's right edge."""
+    return f"De curve bereikt aan de rechterrand van het kader {level} van de volle hoogte."
+
+
+def bars(shortest, longest):
+    """What the description says of the gray bars' expiry times."""
+    return (f" De grijze staven staan bij de vervaltijden van {shortest} tot {longest} van de "
+            "kaderbreedte.")
+
+
 def write_bmp(path, width, height, pixel):
     """A 24-bit bottom-up BMP whose pixel (x, y) is pixel(x, y) = (r, g, b)."""
     stride = (width * 3 + 3) // 4 * 4
@@ -344,8 +355,9 @@ class Checks:
                              "the figure kept after a failed load")
 
     def screen_reader(self):
-        """The image area is named Grafiek and described in Dutch: model, expiry time and
-        figure, as of the last redraw; each redraw tells screen readers of the change once."""
+        """The image area is named Grafiek and described in Dutch as of the last redraw:
+        model, expiry time, figure and what the curve shows, or that an empty figure shows
+        nothing; a redraw tells screen readers of the change once."""
         folder = self.folder("described")
         with self.start(folder) as program:
             state = program.state()
@@ -360,27 +372,36 @@ class Checks:
                     wait_until(matches, what, deadline=15)
                 except Failure:
                     raise Failure(f"{what}: {last[0]}") from None
-            hears("Enkelvoudig, vervaltijd 30 %, op een witte pagina", "the first redraw")
+            hears("Enkelvoudig, vervaltijd 30 %, op een witte pagina. " + curve("96,4 %") +
+                  " De grijze hulplijnen tonen de vervaltijd en 63 % van de hoogte.",
+                  "the first redraw")
             program.click(state, FIRST_ITEM + 4)
-            hears("Kwart cirkel, vervaltijd 30 %, op een witte pagina", "a model picked")
+            quarter_circle = ("Kwart cirkel, vervaltijd 30 %, op een witte pagina. " +
+                              curve("96,6 %") + bars("1,3 %", "36,9 %"))
+            hears(quarter_circle, "a model picked")
             shutil.copyfile(CORPUS / "rgb24.bmp", folder / "afb7.bmp")
             program.click(state, EDIT)
             program.key("Up")
             wait_until(lambda: self.spin_text(program) == "35", "the spin at 35")
             time.sleep(SETTLE)
-            hears("Kwart cirkel, vervaltijd 30 %, op een witte pagina", "no redraw from the spin")
+            hears(quarter_circle, "no redraw from the spin")
             program.click(state, BUTTON)
-            hears("Kwart cirkel, vervaltijd 35 %, op de figuur afb7.bmp", "the figure")
+            hears("Kwart cirkel, vervaltijd 35 %, op de figuur afb7.bmp. " + curve("95,8 %") +
+                  bars("1,5 %", "43,1 %"), "the figure")
             (folder / "afb7.bmp").unlink()
             listener = self.session.wine(self.probe, "described", "3000",
                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             if listener.stdout.readline().strip() != b"ready":
                 raise Failure("the probe could not listen for description changes")
             program.click(state, FIRST_ITEM + 2)
-            hears("Uniform, vervaltijd 35 %, op een witte pagina", "the figure gone")
+            hears("Uniform, vervaltijd 35 %, op een witte pagina. " + curve("98,6 %") +
+                  bars("1,2 %", "35 %"), "the figure gone")
             changes = listener.communicate(timeout=30)[0].decode().strip()
             if changes != "1":
                 raise Failure(f"{changes} description changes told for one redraw, wanted 1")
+            (folder / "afb7.bmp").write_bytes(b"")
+            program.click(state, BUTTON)
+            hears("De figuur afb7.bmp is leeg: er is niets getekend.", "an empty figure")
 
     def placement(self):
         """Wholly in the work area, the layout and white page scaled alike, a
