@@ -11,6 +11,8 @@ const browser = await puppeteer.launch({
   browser: "firefox",
   executablePath: "/usr/bin/firefox-esr",
   headless: true,
+  // A command that hangs fails within the tests' own deadline, not puppeteer's three minutes.
+  protocolTimeout: 60000,
   extraPrefsFirefox: {
     "layout.css.devPixelsPerPx": ratio,
     // No update, telemetry or first-run pages in the tests' profile.
@@ -39,6 +41,12 @@ async function element(selector, index) {
 
 const commands = {
   async get({ url }) {
+    // Firefox once never ended a navigation from a served page to one from
+    // file:// (it opens those in a process of their own): the way goes
+    // through a blank page.
+    if (url.startsWith("file:")) {
+      await page.goto("about:blank", { waitUntil: "load" });
+    }
     await page.goto(url, { waitUntil: "load" });
     return null;
   },
