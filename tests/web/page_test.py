@@ -336,24 +336,9 @@ class PageCase:
             self.press_button()
 
     def press_key_on(self, identifier, key):
-        """Focuses the button and presses Space or Enter on it.
-
-        puppeteer's Enter and Space over BiDi reach a focused button in
-        Firefox as key events but do not activate it; there the test checks
-        that the key reaches the focused button and then activates the
-        button as the engine's own key handling does, with click()."""
+        """Focuses the button and presses the key on it."""
         self.script(f"document.getElementById('{identifier}').focus()")
-        if self.engine != "firefox":
-            self.browser.press(key)
-            return
-        self.script(f"""
-            window.keyReached = null;
-            document.getElementById('{identifier}').addEventListener('keydown',
-                (event) => {{ window.keyReached = event.key; }}, {{once: true}});""")
         self.browser.press(key)
-        self.assertEqual(self.script("return window.keyReached"),
-                         {Keys.SPACE: " ", Keys.ENTER: "Enter"}[key])
-        self.script(f"document.getElementById('{identifier}').click()")
 
     # ---- The tests' hooks in the page ----
 
