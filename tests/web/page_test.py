@@ -44,7 +44,6 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
 import browsers  # noqa: E402
 
 ARGUMENTS = None
@@ -294,6 +293,11 @@ class PageCase:
     def pick(self, model):
         self.browser.elements("#RadioGroup1 label")[MODELS.index(model)].click()
 
+    def pick_quietly(self, model):
+        """Selects the item without the redraw a pick makes."""
+        self.script("document.querySelectorAll('#RadioGroup1 input')[arguments[0]].checked = true",
+                    MODELS.index(model))
+
     def set_spin(self, percent):
         steps = (percent - self.spin_value()) // FACTS["spinEdit1Rules"]["increment"]
         if steps != 0:
@@ -423,11 +427,6 @@ class Pictures(PageCase):
                 self.pick_quietly(model)
                 self.choose_figure(figure)
                 self.assert_picture(rendered(model, percent, figure=figure), name)
-
-    def pick_quietly(self, model):
-        """Selects the item without the redraw a pick makes."""
-        self.script("document.querySelectorAll('#RadioGroup1 input')[arguments[0]].checked = true",
-                    MODELS.index(model))
 
     def test_window_shows_while_the_module_loads_and_the_first_plot_follows(self):
         shown = self.script("""
@@ -1378,10 +1377,6 @@ class Accessibility(PageCase):
         self.assertEqual(shown, said)
         self.assertEqual(said[2], said[1], "a refused file changes nothing")
         self.assertEqual(len(set(said)), len(said) - 1, "every other step says something new")
-
-    def pick_quietly(self, model):
-        self.script("document.querySelectorAll('#RadioGroup1 input')[arguments[0]].checked = true",
-                    MODELS.index(model))
 
     def test_a_redraw_is_announced_politely(self):
         self.assertEqual(self.script("return document.getElementById("
