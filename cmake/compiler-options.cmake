@@ -17,3 +17,11 @@ option(ORTALVIN_WERROR "Treat warnings as errors (CI builds keep the code warnin
 if(ORTALVIN_WERROR)
   target_compile_options(ortalvin_options INTERFACE -Werror)
 endif()
+
+# Windows 7 (6.1) is the oldest Windows the programs claim in their headers;
+# the linker's default is older still.
+if(WIN32)
+  target_link_options(ortalvin_options INTERFACE
+    -Wl,--major-subsystem-version,6,--minor-subsystem-version,1
+    -Wl,--major-os-version,6,--minor-os-version,1)
+endif()

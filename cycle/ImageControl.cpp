@@ -34,7 +34,8 @@ void ImageControl::figureGone() {
 }
 
 void ImageControl::resizePage(std::int32_t width, std::int32_t height) {
-    if (picture_ && origin_ != Origin::OwnPage) {
+    // An empty figure has no size of its own: the page after it takes this one.
+    if (picture_ && !picture_->isEmpty() && origin_ != Origin::OwnPage) {
         return;
     }
     width_ = width;

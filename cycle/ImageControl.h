@@ -38,7 +38,7 @@ class ImageControl {
     // A new size for the white page the control makes itself, when the
     // screen's pixel density changed: the page shown stays until the canvas
     // makes the next one at this size. A figure, or what is left of one,
-    // keeps its own size.
+    // keeps its own size; an empty figure has none to keep.
     void resizePage(std::int32_t width, std::int32_t height);
 
     // The drawing surface. Without a picture, or with a page of another size,

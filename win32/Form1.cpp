@@ -2,11 +2,12 @@
 
 #include "cycle/WindowRedraw.h"
 #include "win32/ControlTable.h"
+#include "win32/Dpi.h"
 #include "win32/ErrorBox.h"
 #include "win32/ImageArea.h"
+#include "win32/LayoutFont.h"
 #include "win32/Placement.h"
 #include "win32/SpinEdit.h"
-#include "win32/TextHeight.h"
 #include "win32/Wide.h"
 
 #include <algorithm>
@@ -109,6 +110,12 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case DM_GETDEFID:
         // Enter presses "Teken Opnieuw".
         return MAKELRESULT(Button1Id, DC_HASDEFID);
+    case WM_ACTIVATE:
+        onActivate(LOWORD(wParam), HIWORD(wParam) != 0);
+        return 0;
+    case WM_SETFOCUS:
+        restoreFocus();
+        return 0;
     case WM_DPICHANGED:
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
@@ -127,8 +134,7 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::createControls() {
-    dpi_ = GetDpiForWindow(window_);
-    ratio_ = textHeightRatio(dpi_);
+    const HFONT font = useDpi(dpi::ofWindow(window_));
     windowRedraw_.followPixelRatio(ratio_);
     for (const ControlSpec& entry : form1Controls()) {
         const HWND control = createControl(window_, entry);
@@ -160,7 +166,14 @@ void TForm1::createControls() {
     Image1_ = imageArea::create(window_, windowRedraw_.imageControl(), Image1Id);
     SetWindowPos(RadioGroup1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(Image1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    layOut();
+    layOut(font);
+}
+
+HFONT TForm1::useDpi(UINT dpi) {
+    const LayoutFont font = createLayoutFont(dpi);
+    dpi_ = dpi;
+    ratio_ = font.ratio;
+    return font.font;
 }
 
 int TForm1::scaled(std::int32_t length) const {
@@ -172,11 +185,17 @@ RECT TForm1::scaledBox(layout::Box box) const {
     return {scaled(box.left), scaled(box.top), scaled(box.right()), scaled(box.bottom())};
 }
 
-void TForm1::layOut() {
-    const HFONT font = createLayoutFont(dpi_);
+// The label is as wide and high as its caption, as the platform's
+// auto-sized label is.
+void TForm1::layOut(HFONT font) {
     for (const ControlSpec& entry : form1Controls()) {
         const HWND control = GetDlgItem(window_, entry.id);
-        const RECT box = scaledBox(entry.box);
+        RECT box = scaledBox(entry.box);
+        if (entry.id == Label1Id) {
+            const SIZE caption = textExtent(font, wide(entry.text));
+            box.right = box.left + caption.cx;
+            box.bottom = box.top + caption.cy;
+        }
         SetWindowPos(control, nullptr, box.left, box.top, box.right - box.left,
                      box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -293,9 +312,10 @@ void TForm1::fitToImage() {
     imageArea::show(Image1_, image);
     const RECT controls =
         scaledBox({0, 0, layout::minimumClientWidth, layout::minimumClientHeight});
-    RECT frame{0, 0, std::max<LONG>(image.width(), controls.right),
-               std::max<LONG>(image.height(), controls.bottom)};
-    AdjustWindowRectExForDpi(&frame, formStyle, FALSE, 0, dpi_);
+    const RECT frame =
+        dpi::frameAround({0, 0, std::max<LONG>(image.width(), controls.right),
+                          std::max<LONG>(image.height(), controls.bottom)},
+                         formStyle, dpi_);
     RECT current;
     GetWindowRect(window_, &current);
     const POINT place = placedInWorkArea(window_, {current.left, current.top},
@@ -307,11 +327,27 @@ void TForm1::fitToImage() {
 // On a screen of another pixel density the whole layout is scaled anew, the
 // white page included; a figure keeps one screen pixel per file pixel.
 void TForm1::onDpiChanged(UINT dpi, const RECT& suggested) {
-    dpi_ = dpi;
-    ratio_ = textHeightRatio(dpi);
+    const HFONT font = useDpi(dpi);
     windowRedraw_.followPixelRatio(ratio_);
     SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-    layOut();
+    layOut(font);
     fitToImage();
+}
+
+// As in a dialog, the control that had the keyboard has it again when the
+// window comes back, and "Teken Opnieuw" has it at first.
+void TForm1::onActivate(WORD state, bool minimized) {
+    if (state == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) {
+            focused_ = focus;
+        }
+    } else if (!minimized) {
+        restoreFocus();
+    }
+}
+
+void TForm1::restoreFocus() {
+    SetFocus(focused_ != nullptr && IsWindow(focused_) ? focused_ : Button1_);
 }

@@ -34,8 +34,11 @@ class TForm1 {
 
     void onCommand(int id, int code);
     void onDpiChanged(UINT dpi, const RECT& suggested);
+    void onActivate(WORD state, bool minimized);
+    void restoreFocus();
     void createControls();
-    void layOut();
+    HFONT useDpi(UINT dpi);
+    void layOut(HFONT font);
     void pickItem(int index);
     void askForRedraw();
     void redrawOnRead();
@@ -53,6 +56,8 @@ class TForm1 {
     HWND UpDown1_ = nullptr;
     HWND Label1_ = nullptr;
     HWND RadioGroup1_ = nullptr;
+    // The control that had the keyboard when the window was last active.
+    HWND focused_ = nullptr;
     std::array<HWND, ortalvin::layout::radioGroup1Items.size()> items_{};
     int itemIndex_ = static_cast<int>(ortalvin::layout::initialModel);
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;

@@ -32,10 +32,9 @@ void refuse() {
     MessageBeep(MB_OK);
 }
 
-// Characters that copy or select, and so leave the text as it is: Ctrl+C, Ctrl+A.
-bool isReadingCharacter(WPARAM character) {
-    return character == 0x03 || character == 0x01;
-}
+// Ctrl+C copies and Ctrl+A selects: both leave the text as it is.
+constexpr WPARAM copyCharacter = 0x03;
+constexpr WPARAM selectAllCharacter = 0x01;
 
 LRESULT CALLBACK editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                DWORD_PTR data) {
@@ -53,7 +52,12 @@ LRESULT CALLBACK editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         }
         break;
     case WM_CHAR:
-        if (!isReadingCharacter(wParam)) {
+        // Not every edit control selects on Ctrl+A; none beeps here.
+        if (wParam == selectAllCharacter) {
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        if (wParam != copyCharacter) {
             refuse();
             return 0;
         }

@@ -8,8 +8,10 @@
 #   tests/cross/run.sh compare   the arm64 ortalvin-render against the native one,
 #                                picture for picture
 #   tests/cross/run.sh windows   the window on the Win32 API, 64- and 32-bit: built,
-#                                tested end to end under Wine in Xvfb, packaged as
-#                                zip and MSI twice and compared, the MSI installed
+#                                its imports checked against Windows 7, tested end
+#                                to end under Wine in Xvfb, packaged as zip and MSI
+#                                twice and compared, signed with a throwaway
+#                                certificate, the MSIs installed, upgraded and removed
 # Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,10 +21,12 @@ arm64Packages=(g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libpng-dev:arm
 # GoogleTest is built from Debian's sources (package googletest) with the tests.
 mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 # The native ortalvin-render draws the pictures the window must show; wine32
-# runs the 32-bit build.
+# runs the 32-bit build; fonts-wine brings the fonts Windows has (the tests
+# put them where Wine finds them); osslsigncode signs, openssl makes the
+# tests' certificate; xkbevd (x11-xkb-utils) counts the beeps.
 windowsPackages=("${nativePackages[@]}" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-                 wine64 wine32:i386 xvfb xdotool x11-apps imagemagick msitools wixl zip
-                 faketime)
+                 wine64 wine32:i386 fonts-wine xvfb xdotool x11-apps imagemagick msitools wixl
+                 zip faketime osslsigncode openssl x11-xkb-utils)
 # libpng for MinGW is built from Debian's source package (apt-get source);
 # zlib for MinGW is Debian's.
 windowsPackages+=(libz-mingw-w64-dev dpkg-dev)
@@ -44,17 +48,19 @@ installWindows() {
 
 # libpng for MinGW, which Debian does not package: built once per target from
 # Debian's libpng1.6 source, static, into build/mingw-libpng/TARGET, where the
-# mingw-window presets look for it.
+# mingw-window presets look for it. Where apt knows no source packages yet,
+# it is told of them from the archives it takes binary packages from.
 debSources=/etc/apt/sources.list.d/ortalvin-deb-src.sources
+addDebSources() {
+  apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Package:' && return
+  echo "apt has no source packages: adding deb-src entries for its archives to $debSources"
+  python3 tests/cross/deb_src_entries.py | "${asRoot[@]}" tee "$debSources"
+  "${asRoot[@]}" apt-get update
+}
 buildMingwPng() {
   local target=$1 root=$PWD/build/mingw-libpng
   [ -f "$root/$target/lib/libpng.a" ] && return
-  if [ ! -f "$debSources" ]; then
-    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
-      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-      "${asRoot[@]}" tee "$debSources" >/dev/null
-    "${asRoot[@]}" apt-get update
-  fi
+  addDebSources
   if [ ! -f "$root/source/CMakeLists.txt" ]; then
     rm -rf "$root/download" "$root/source"
     mkdir -p "$root/download"
@@ -89,14 +95,19 @@ compareRender() {
     --candidate build/arm64/render/ortalvin-render --emulator qemu-aarch64
 }
 
-# The end-to-end tests of one build under Wine, in a prefix of its own that
-# later runs reuse; the first start of a prefix is slow.
+# Wine runs 32-bit programs through its 32-bit loader, which needs a kernel
+# that runs 32-bit x86 programs (IA32 emulation); some VMs lack it.
+runs32Bit() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+
+# The end-to-end tests of both builds (the 32-bit one where it runs) under
+# Wine, in one session and one prefix, made once and reused.
 windowsEndToEnd() {
-  local preset=$1
-  shift
-  python3 tests/win32/window_wine_e2e.py --exe "build/$preset/win32/ortalvin.exe" \
-    --probe "build/$preset/tests/win32/window_probe.exe" \
-    --render build/release/render/ortalvin-render --prefix "build/$preset/wine-e2e" "$@"
+  local builds=(--exe build/mingw-window/win32/ortalvin.exe
+                --probe build/mingw-window/tests/win32/window_probe.exe)
+  runs32Bit && builds+=(--exe build/mingw-window-i686/win32/ortalvin.exe
+                        --probe build/mingw-window-i686/tests/win32/window_probe.exe)
+  python3 tests/win32/window_wine_e2e.py "${builds[@]}" \
+    --render build/release/render/ortalvin-render --prefix build/wine-e2e "$@"
 }
 
 # The Windows tool draws what the native one draws, and takes names,
@@ -106,6 +117,34 @@ compareRenderUnderWine() {
   python3 tests/cross/compare_render.py --reference build/release/render/ortalvin-render \
     --candidate "build/$preset/render/ortalvin-render.exe" --backslashes \
     --emulator "$PWD/cmake/toolchains/wine-run.sh $PWD/build/$preset/wine-render"
+}
+
+# The same tree built as the next patch version, whose packages the MSI test
+# installs over this version's.
+nextVersion() {
+  sed -n 's/^project(Ortalvin VERSION \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\).*/\1.\2.\3/p' CMakeLists.txt |
+    awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }'
+}
+buildNextVersion() {
+  local preset
+  for preset in mingw-window mingw-window-i686; do
+    cmake --preset "$preset" -B "build/$preset-next" \
+      -DORTALVIN_VERSION_FOR_TEST="$(nextVersion)" >/dev/null
+    cmake --build "build/$preset-next" --target ortalvin ortalvin-render
+    win32/package/make_packages.sh "$preset" build/packages-next "build/$preset-next" >/dev/null
+  done
+}
+
+msiTests() {
+  local next builds=()
+  next=$(nextVersion)
+  builds=(--msi build/packages/mingw-window/ortalvin-*-windows-x64.msi
+          --next "build/packages-next/ortalvin-$next-windows-x64.msi"
+          --probe build/mingw-window/tests/win32/window_probe.exe)
+  runs32Bit && builds+=(--msi build/packages/mingw-window-i686/ortalvin-*-windows-x86.msi
+                        --next "build/packages-next/ortalvin-$next-windows-x86.msi"
+                        --probe build/mingw-window-i686/tests/win32/window_probe.exe)
+  python3 tests/win32/msi_wine_test.py "${builds[@]}" --prefix build/wine-msi
 }
 
 windows() {
@@ -118,25 +157,25 @@ windows() {
     step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe \
       ortalvin-render
   done
+  step "the programs' headers and imports against Windows 7" python3 tests/win32/check_imports.py \
+    --minimum 6.1 build/mingw-window{,-i686}/win32/ortalvin.exe \
+    build/mingw-window{,-i686}/render/ortalvin-render.exe
   step "64-bit ortalvin-render.exe against the native one" compareRenderUnderWine mingw-window
-  step "64-bit window under Wine at 96 dpi" windowsEndToEnd mingw-window
-  for dpi in 144 192; do
-    step "64-bit window at $dpi dpi" windowsEndToEnd mingw-window --dpi "$dpi" --only placement
-  done
-  # Wine runs 32-bit programs through its 32-bit loader, which needs a
-  # kernel that runs 32-bit x86 programs (IA32 emulation); some VMs lack it.
-  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    step "32-bit window: the pixel table" windowsEndToEnd mingw-window-i686 --only pixels
+  if runs32Bit; then
     step "32-bit ortalvin-render.exe against the native one" \
       compareRenderUnderWine mingw-window-i686
   else
     echo "== SKIPPED the 32-bit window's pixel table and ortalvin-render.exe:" \
       "this kernel runs no 32-bit x86 programs"
   fi
+  step "the window under Wine at 96 dpi" windowsEndToEnd
+  for dpi in 144 192; do
+    step "the window at $dpi dpi" windowsEndToEnd --dpi "$dpi" --only placement
+  done
   step "zip and MSI, twice, byte for byte" win32/package/check_reproducible.sh
-  step "the MSI installed and removed under Wine" python3 tests/win32/msi_wine_test.py \
-    --msi build/packages/mingw-window/ortalvin-*-windows-x64.msi \
-    --probe build/mingw-window/tests/win32/window_probe.exe --prefix build/mingw-window/wine-msi
+  step "signed with a throwaway certificate" tests/win32/check_signing.sh
+  step "the next version, built and packaged" buildNextVersion
+  step "the MSIs installed, upgraded and removed under Wine" msiTests
 }
 
 start=$SECONDS

@@ -1,5 +1,6 @@
 #include "CaseNames.h"
 #include "ExtendedOperands.h"
+#include "HardCaseSearch.h"
 #include "SweepSize.h"
 #include "X87Bits.h"
 #include "arithmetic/SoftwareExtended.h"
@@ -209,12 +210,19 @@ struct HardCase {
 
 // Arguments where a wrong step shows, each with its correctly rounded e^x
 // as MPFR gives it: where the first guess of the reduction's multiple was
-// one off; results next to a halfway point, found by searching with MPFR
-// (the plot's range, and near 1 built so); and both sides of every
-// threshold: the overflow, the subnormal results, the results that round
-// to 0, the bound past which e^x is ∞ or 0 outright, the start of the
-// reduction, the start of the near-one sum, and where e^x stops rounding
-// to 1.
+// one off; results next to a halfway point, in the plot's range and near 1;
+// and both sides of every threshold: the overflow, the subnormal results,
+// the results that round to 0, the bound past which e^x is ∞ or 0 outright,
+// the start of the reduction, the start of the near-one sum, and where e^x
+// stops rounding to 1.
+//
+// The rows plotHalfwayInBlock… and nearOneHalfway{Positive,Negative}… are
+// what exponential_hard_cases prints (HardCaseSearch.h): of each block of
+// 2^20 arguments drawn over the plot's range, and near 1 of 4096 for each
+// exponent and sign, the argument whose e^x lies nearest a halfway point.
+// HardCaseSearch.findsTheTablesFirstRowsAgain runs part of that search
+// again. The rows plotHalfway1 to 11 and nearOneHalfway1 to 14 come from
+// an earlier search of the same kind, whose draws were not kept.
 const HardCase hardCases[] = {
     {"reductionOneTooLargeBelowOne", 0xbff7, 0xb17217f7d1cf81ab, 0x3ffe, 0xfe9e115c7b8f883c},
     {"reductionOneTooLargeTwoSteps", 0xbff8, 0xb17217f7d1df79ab, 0x3ffe, 0xfd3e0c0cf4868225},
@@ -232,6 +240,17 @@ const HardCase hardCases[] = {
     {"plotHalfway9", 0xc007, 0xcda2f1e135cbf0bf, 0x3dad, 0xca095f76df673136},
     {"plotHalfway10", 0xc008, 0x91d848d5b1859ad3, 0x3cb5, 0xa46f2b3d1522e7d3},
     {"plotHalfway11", 0xc005, 0xe464646208fa8b4d, 0x3f5a, 0x9834cea84ef376e2},
+    {"plotHalfwayInBlock0", 0xc007, 0x9c2a6cb421a59a7b, 0x3e3c, 0xa902ecd7c374dc0b},
+    {"plotHalfwayInBlock1", 0xc007, 0xc5189cfc651f7c1f, 0x3dc6, 0x9daac0155c4309f7},
+    {"plotHalfwayInBlock2", 0xc006, 0xe4586409dea0784a, 0x3eb5, 0xbdad594502aceb7e},
+    {"plotHalfwayInBlock3", 0xc007, 0xca4ad8ffe6298ba6, 0x3db7, 0x9e6afac5bdf5e3fb},
+    {"plotHalfwayInBlock4", 0xc008, 0x801d8e62663a2a58, 0x3d1b, 0xcc34b0dfef139f9c},
+    {"plotHalfwayInBlock5", 0xc007, 0xf1ea11374479cb08, 0x3d44, 0xfcf78e04eaceed94},
+    {"plotHalfwayInBlock6", 0xc007, 0xabfc78600183bc56, 0x3e0e, 0xd7abd9bb8b132ea0},
+    {"plotHalfwayInBlock7", 0xc008, 0x92a59636d7c775a4, 0x3cb0, 0xd4cf4f9ce160b150},
+    {"plotHalfwayInBlock8", 0xc002, 0xf69e254c22abb4aa, 0x3fe8, 0xd9327aba9f298dad},
+    {"plotHalfwayInBlock9", 0xc007, 0x92577aaca792c6a3, 0x3e58, 0xd6d4ff2cde706016},
+    {"plotHalfwayInBlock10", 0xc004, 0xc84f533cf51f6a78, 0x3fb6, 0xd7ca649080c3bafe},
     {"nearOneHalfway1", 0x3fdf, 0xc11f6531ee4fa591, 0x3fff, 0x80000000c11f6533},
     {"nearOneHalfway2", 0xbfdf, 0xf3056754a6b34247, 0x3ffe, 0xfffffffe19f53159},
     {"nearOneHalfway3", 0x3fe0, 0x9e0edcc0fcd34d49, 0x3fff, 0x800000013c1db983},
@@ -246,6 +265,20 @@ const HardCase hardCases[] = {
     {"nearOneHalfway12", 0xbfd7, 0x989fd3c0005afe2f, 0x3ffe, 0xfffffffffecec059},
     {"nearOneHalfway13", 0x3fcd, 0xe5bdffffffffcc75, 0x3fff, 0x8000000000003970},
     {"nearOneHalfway14", 0xbfcd, 0xcefb0000000029d6, 0x3ffe, 0xffffffffffff9883},
+    {"nearOneHalfwayPositive20", 0x3feb, 0x81057848226cbd02, 0x3fff, 0x8000081057c588ac},
+    {"nearOneHalfwayNegative20", 0xbfeb, 0x8b13baee6eb8e5d2, 0x3ffe, 0xffffee9d89394f03},
+    {"nearOneHalfwayPositive24", 0x3fe7, 0x9e8320e6a8601014, 0x3fff, 0x8000009e832148ce},
+    {"nearOneHalfwayNegative24", 0xbfe7, 0xa7f0198f38e2589d, 0x3ffe, 0xfffffeb01fcdbde5},
+    {"nearOneHalfwayPositive28", 0x3fe3, 0xadd5512b175fe884, 0x3fff, 0x8000000add551327},
+    {"nearOneHalfwayNegative28", 0xbfe3, 0xaeeeed64849a9af8, 0x3ffe, 0xffffffea2222545e},
+    {"nearOneHalfwayPositive31", 0x3fe0, 0x938146dc16048ead, 0x3fff, 0x8000000127028dba},
+    {"nearOneHalfwayNegative31", 0xbfe0, 0x99b781cfd899b96a, 0x3ffe, 0xfffffffd9921f8c3},
+    {"nearOneHalfwayPositive32", 0x3fdf, 0xab7d5b0b0d1f4afd, 0x3fff, 0x80000000ab7d5b0c},
+    {"nearOneHalfwayNegative32", 0xbfdf, 0xa8a3369faf169fc0, 0x3ffe, 0xfffffffeaeb992c2},
+    {"nearOneHalfwayPositive40", 0x3fd7, 0xb3ae3e7fff81e2de, 0x3fff, 0x8000000000b3ae3f},
+    {"nearOneHalfwayNegative40", 0xbfd7, 0x9ded43c000616ce1, 0x3ffe, 0xfffffffffec42579},
+    {"nearOneHalfwayPositive50", 0x3fcd, 0x89b1ffffffffed7c, 0x3fff, 0x800000000000226c},
+    {"nearOneHalfwayNegative50", 0xbfcd, 0x839b0000000010ea, 0x3ffe, 0xffffffffffffbe32},
     {"lastFinite", 0x400c, 0xb17217f7d1cf79ab, 0x7ffe, 0xffffffffffffcd87},
     {"firstInfinite", 0x400c, 0xb17217f7d1cf79ac, 0x7fff, 0x8000000000000000},
     {"lastSubnormal", 0xc00c, 0xb16c8c671210eb30, 0x0000, 0x7fffffffffffff91},
@@ -286,6 +319,21 @@ TEST_P(ExponentialHardCase, isCorrectlyRounded) {
 
 INSTANTIATE_TEST_SUITE_P(SoftwareExponential, ExponentialHardCase, testing::ValuesIn(hardCases),
                          [](const auto& info) { return info.param.name; });
+
+// The search's first block of the plot's range and its rows near 1, found
+// again; exponential_hard_cases prints every searched row of the table.
+TEST(HardCaseSearch, findsTheTablesFirstRowsAgain) {
+    for (const SearchedRow& found : searchedRows(1)) {
+        const auto* const row = std::find_if(
+            std::begin(hardCases), std::end(hardCases),
+            [&found](const HardCase& hardCase) { return found.name == hardCase.name; });
+        ASSERT_NE(row, std::end(hardCases)) << found.name << " is not in the table";
+        const SearchedRow inTable{row->name,
+                                  {row->signAndExponent, row->significand,
+                                   row->resultSignAndExponent, row->resultSignificand, 0}};
+        EXPECT_EQ(tableRow(inTable), tableRow(found));
+    }
+}
 
 // x = n · ln2/128 and its neighbours, where the remainder of the reduction
 // is 0 or next to it, for every n of the plot's range [−600, 0].

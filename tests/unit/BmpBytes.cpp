@@ -78,8 +78,13 @@ std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap) {
 }
 
 std::string messageOf(std::span<const std::uint8_t> bytes) {
+    MemorySource source(bytes);
+    return messageOf(source);
+}
+
+std::string messageOf(ByteSource& source) {
     try {
-        readBmp(bytes);
+        readBmp(source);
     } catch (const Error& error) {
         return error.what();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "surface/Bitmap.h"
+#include "surface/ByteSource.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,7 @@ std::vector<std::uint32_t> rgb32Pixels(const Bitmap& bitmap);
 
 // The reader's message for the bytes, or "(no error)" when they load.
 std::string messageOf(std::span<const std::uint8_t> bytes);
+std::string messageOf(ByteSource& source);
 
 } // namespace test
 } // namespace ortalvin

@@ -2,13 +2,16 @@
 #include "BmpCorpus.h"
 #include "TestFiles.h"
 #include "surface/BmpReader.h"
+#include "surface/ByteSource.h"
 #include "surface/Error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #if !defined(_WIN32)
@@ -285,8 +288,8 @@ struct RleCase {
     Rows expected; // top row first
 };
 
-TEST(BmpReader, DecodesRunLengthDataAndClipsWhatFallsOutside) {
-    const std::vector<RleCase> cases = {
+const std::vector<RleCase>& rleCases() {
+    static const std::vector<RleCase> cases = {
         {"RLE8 runs, an odd absolute run with its pad byte, end of line and end of picture",
          8,
          {4, 5, 0, 0, 0, 3, 1, 2, 3, 0, 1, 9, 0, 1},
@@ -323,12 +326,65 @@ TEST(BmpReader, DecodesRunLengthDataAndClipsWhatFallsOutside) {
          8,
          {4, 1, 0, 0, 4, 2},
          {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+        {"runs on a full row are passed over up to the next escape",
+         8,
+         {4, 1, 6, 7, 5, 5, 3, 3, 0, 0, 4, 2},
+         {{2, 2, 2, 2}, {1, 1, 1, 1}}},
     };
-    for (const RleCase& c : cases) {
+    return cases;
+}
+
+Bitmap rlePicture(const RleCase& c) {
+    const PixelFormat format = c.bits == 8 ? PixelFormat::Indexed8 : PixelFormat::Indexed4;
+    return withRows(Bitmap(4, 2, format, grays(10)), c.expected);
+}
+
+TEST(BmpReader, DecodesRunLengthDataAndClipsWhatFallsOutside) {
+    for (const RleCase& c : rleCases()) {
         SCOPED_TRACE(c.description);
-        const Bytes file = rleFile(c.bits, c.data);
-        const PixelFormat format = c.bits == 8 ? PixelFormat::Indexed8 : PixelFormat::Indexed4;
-        EXPECT_EQ(readBmp(file), withRows(Bitmap(4, 2, format, grays(10)), c.expected));
+        EXPECT_EQ(readBmp(rleFile(c.bits, c.data)), rlePicture(c));
+    }
+}
+
+// Bytes handed out in windows of at least `piece` bytes, as a file is read a
+// piece at a time, so that pairs of codes straddle the windows' ends.
+class PiecewiseSource final : public ByteSource {
+  public:
+    PiecewiseSource(const Bytes& bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+
+    std::uint64_t size() const override { return bytes_.size(); }
+
+    std::span<const std::uint8_t> window(std::uint64_t offset, std::size_t minimum) override {
+        const auto start = static_cast<std::size_t>(std::min<std::uint64_t>(offset, size()));
+        return std::span(bytes_).subspan(start,
+                                         std::min(std::max(minimum, piece_), size() - start));
+    }
+
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        MemorySource whole(bytes_);
+        return whole.readAt(offset, out);
+    }
+
+  private:
+    const Bytes& bytes_;
+    std::size_t piece_;
+};
+
+// Passing over the runs of a full row, the reader's window may end between
+// the two bytes of a pair: through windows of every small size, run-length
+// data reads as it does in one piece.
+TEST(BmpReader, DecodesRunLengthDataWhereverItsWindowsEnd) {
+    const Bytes endsMidPairOnAFullRow = rleFile(8, {4, 1, 6, 7, 5});
+    for (std::size_t piece = 1; piece <= 7; ++piece) {
+        SCOPED_TRACE("windows of " + std::to_string(piece) + " bytes");
+        for (const RleCase& c : rleCases()) {
+            SCOPED_TRACE(c.description);
+            const Bytes file = rleFile(c.bits, c.data);
+            PiecewiseSource source(file, piece);
+            EXPECT_EQ(readBmp(source), rlePicture(c));
+        }
+        PiecewiseSource source(endsMidPairOnAFullRow, piece);
+        EXPECT_EQ(messageOf(source), readError);
     }
 }
 
@@ -367,6 +423,29 @@ TEST(BmpReader, RejectsBadFilesWithTheirMessage) {
         {"bitfields with 8 bits", BmpFixture{.bits = 8, .compression = 3}.bytes(), notValid},
         {"bitfields with 24 bits", BmpFixture{.bits = 24, .compression = 3}.bytes(), notValid},
         {"ALPHABITFIELDS with 24 bits", BmpFixture{.bits = 24, .compression = 6}.bytes(), notValid},
+        // With their masks and pixels in place, so that only the bits can be refused.
+        {"bitfields with 24 bits, masks after the header",
+         BmpFixture{.bits = 24,
+                    .compression = 3,
+                    .masks = {0xFF0000, 0xFF00, 0xFF},
+                    .pixels = {1, 2, 3, 0}}
+             .bytes(),
+         notValid},
+        {"bitfields with 24 bits, masks inside a 108-byte header",
+         BmpFixture{.headerSize = 108,
+                    .bits = 24,
+                    .compression = 3,
+                    .masks = {0xFF0000, 0xFF00, 0xFF},
+                    .pixels = {1, 2, 3, 0}}
+             .bytes(),
+         notValid},
+        {"ALPHABITFIELDS with 24 bits, four masks after the header",
+         BmpFixture{.bits = 24,
+                    .compression = 6,
+                    .masks = {0xFF0000, 0xFF00, 0xFF, 0},
+                    .pixels = {1, 2, 3, 0}}
+             .bytes(),
+         notValid},
         {"JPEG data", BmpFixture{.bits = 24, .compression = 4}.bytes(), notValid},
         {"PNG data", BmpFixture{.bits = 24, .compression = 5}.bytes(), notValid},
         {"an unknown compression", BmpFixture{.bits = 24, .compression = 7}.bytes(), notValid},

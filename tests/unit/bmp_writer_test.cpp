@@ -2,6 +2,7 @@
 #include "BmpCorpus.h"
 #include "surface/BmpReader.h"
 #include "surface/BmpWriter.h"
+#include "surface/Canvas.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -81,6 +82,20 @@ TEST(BmpWriter, WritesTheFileLayout) {
          concat({headers(70, 66, 1, 1, 16, 3, 4, 0),
                  {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
                  {0x1F, 0xF8, 0, 0}})},
+        // Red's mask 0xF00F has green's bits in its gap: red's top bits go
+        // into its own four at the top, none into the gap.
+        {"16 bits with a split mask: a red line stays inside red's bits",
+         [] {
+             Bitmap bitmap(2, 1, PixelFormat::Bits16, ChannelMasks{0xF00F, 0x0FF0, 0});
+             Canvas canvas(bitmap);
+             canvas.pen.color = clRed;
+             canvas.moveTo(0, 0);
+             canvas.lineTo(2, 0);
+             return bitmap;
+         }(),
+         concat({headers(70, 66, 2, 1, 16, 3, 4, 0),
+                 {0x0F, 0xF0, 0, 0, 0xF0, 0x0F, 0, 0, 0, 0, 0, 0},
+                 {0x00, 0xF0, 0x00, 0xF0}})},
         {"24 bits are written blue, green, red, with no table",
          withPixels(Bitmap(1, 1, PixelFormat::Bits24, {clRed}), {0x102030}),
          concat({headers(58, 54, 1, 1, 24, 0, 4, 0), {0x30, 0x20, 0x10, 0}})},

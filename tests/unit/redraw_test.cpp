@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 
 namespace ortalvin {
@@ -154,6 +155,21 @@ TEST(Redraw, emptyFileGivesTheEmptyPictureThenAPageOnceItIsGone) {
     EXPECT_EQ(redraw(image, 30, ExpiryModel::Single), (SurfaceSize{385, 321}));
     EXPECT_EQ(*image.picture(),
               expectedPlot(flatFigure(385, 321, clWhite), ExpiryModel::Single, 0.30));
+}
+
+// A black surface comes out white to its last row and column, whatever
+// colour the brush had; the brush stays white.
+TEST(Redraw, clearBackgroundPaintsEveryPixelWhite) {
+    for (const SurfaceSize size : {SurfaceSize{1, 1}, {5, 3}, {385, 321}}) {
+        SCOPED_TRACE(std::to_string(size.surfaceWidth) + " x " +
+                     std::to_string(size.surfaceHeight));
+        Bitmap surface = flatFigure(size.surfaceWidth, size.surfaceHeight, clBlack);
+        Canvas canvas(surface);
+        canvas.brush.color = clRed;
+        clearBackground(canvas, size);
+        EXPECT_TRUE(test::allWhite(surface));
+        EXPECT_EQ(canvas.brush.color, clWhite);
+    }
 }
 
 TEST(Redraw, onAColourTableTheLinesTakeTheNearestEntries) {

@@ -6,9 +6,10 @@
 #include "surface/BmpWriter.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTest>
@@ -132,25 +133,69 @@ QImage expectedPicture(int spinValue, ExpiryModel model, QSize page) {
     return toQImage(*control.picture());
 }
 
-ErrorBoxCatcher::ErrorBoxCatcher() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { closeOpenBoxes(); });
-    timer_.start(5);
+namespace {
+
+ErrorBoxCatcher* currentCatcher = nullptr;
+
+// Sees every message box as it shows, before its own event loop runs, and
+// closes it from that loop.
+class ErrorBoxWatch : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            seen(*box);
+        }
+        return false;
+    }
+
+  private:
+    static void seen(QMessageBox& box) {
+        const ErrorBoxCatcher::Shown shown{box.windowTitle(),
+                                           box.text(),
+                                           box.icon(),
+                                           box.standardButtons(),
+                                           QGuiApplication::overrideCursor() != nullptr,
+                                           box.windowFlags()};
+        if (currentCatcher != nullptr) {
+            currentCatcher->keep(shown);
+        } else {
+            const QByteArray failure = "an error box showed unexpectedly: \"" +
+                                       shown.text.toUtf8() + "\" (" + shown.title.toUtf8() + ")";
+            QTest::qFail(failure.constData(), __FILE__, __LINE__);
+        }
+        QMetaObject::invokeMethod(
+            &box,
+            [&box] {
+                if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+                    ok->click();
+                } else {
+                    box.reject();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+// Every widget test program links this file, so the watch is on from the
+// moment its application exists.
+void watchErrorBoxes() {
+    QCoreApplication::instance()->installEventFilter(
+        new ErrorBoxWatch(QCoreApplication::instance()));
+}
+Q_COREAPP_STARTUP_FUNCTION(watchErrorBoxes)
+
+} // namespace
+
+ErrorBoxCatcher::ErrorBoxCatcher() : previous_(currentCatcher) {
+    currentCatcher = this;
 }
 
-void ErrorBoxCatcher::closeOpenBoxes() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box == nullptr || !box->isVisible()) {
-            continue;
-        }
-        shown_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                       QGuiApplication::overrideCursor() != nullptr, box->windowFlags()});
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-            ok->click();
-        } else {
-            box->reject();
-        }
-    }
+ErrorBoxCatcher::~ErrorBoxCatcher() {
+    currentCatcher = previous_;
 }
 
 } // namespace ortalvin::widgettest

@@ -10,8 +10,8 @@
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <optional>
+#include <utility>
 
 namespace ortalvin::widgettest {
 
@@ -89,8 +89,11 @@ class HeldFigureRead {
     bool released_ = false;
 };
 
-// Closes every error box as soon as it shows, with its OK button, and keeps
-// what each showed; so a test runs on through code that waits for the box.
+// Every error box a widget test program shows is seen as it shows and
+// closed with its OK button, so that no test waits for a click. While an
+// ErrorBoxCatcher lives, the newest one keeps what each box showed; a box
+// that shows with none living fails the running test at once, with the
+// box's text.
 class ErrorBoxCatcher {
   public:
     struct Shown {
@@ -103,13 +106,17 @@ class ErrorBoxCatcher {
     };
 
     ErrorBoxCatcher();
+    ~ErrorBoxCatcher();
+    ErrorBoxCatcher(const ErrorBoxCatcher&) = delete;
+    ErrorBoxCatcher& operator=(const ErrorBoxCatcher&) = delete;
 
     const QList<Shown>& shown() const { return shown_; }
 
-  private:
-    void closeOpenBoxes();
+    // Called by the watch for each box shown while this catcher is the newest.
+    void keep(Shown box) { shown_.append(std::move(box)); }
 
-    QTimer timer_;
+  private:
+    ErrorBoxCatcher* previous_;
     QList<Shown> shown_;
 };
 

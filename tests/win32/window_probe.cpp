@@ -1,11 +1,17 @@
 // Reads what the Windows program shows, from outside it, for the end-to-end
 // tests: `window_probe state` prints the main window, its controls, the
-// focus, any message box it owns and what a screen reader reads of the
-// image area as JSON; `window_probe described MILLISECONDS` prints "ready",
+// focus, the default button, any message box it owns and what a screen
+// reader reads of the image area as JSON; `window_probe texts` finds the
+// font the controls' texts are drawn in from the label's pixels on the
+// screen (font handles do not cross processes) and prints it with each
+// control's text extent in it; `window_probe other MILLISECONDS` shows a
+// window of its own, active for that time; `window_probe close` closes the
+// program's window; `window_probe described MILLISECONDS` prints "ready",
 // then after that time how often the image area told screen readers that
 // its description changed; `window_probe ok` presses the
 // message box's OK button; `window_probe version PROGRAM` prints a program
 // file's version and whether it holds the icon.
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <oleacc.h>
@@ -235,6 +241,11 @@ int state() {
     GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &thread);
     out += ", \"focus\": " +
            std::to_string(thread.hwndFocus != nullptr ? GetDlgCtrlID(thread.hwndFocus) : 0);
+    out += ", \"active\": " + std::string(thread.hwndActive == form ? "true" : "false");
+    // What the dialog manager asks the window for when Enter is pressed.
+    const auto defaultId = static_cast<DWORD>(SendMessageW(form, DM_GETDEFID, 0, 0));
+    out += ", \"defaultId\": [" + std::to_string(LOWORD(defaultId)) + ", " +
+           std::to_string(HIWORD(defaultId)) + "]";
     out += ", \"controls\": [";
     bool first = true;
     for (HWND child = GetWindow(form, GW_CHILD); child != nullptr;
@@ -252,6 +263,13 @@ int state() {
                                                     classOf(child) == L"Button"
                                                 ? "true"
                                                 : "false");
+        if (classOf(child) == L"Edit") {
+            DWORD start = 0;
+            DWORD end = 0;
+            SendMessageW(child, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+            out += ", \"selection\": [" + std::to_string(start) + ", " + std::to_string(end) + "]";
+        }
         if (classOf(child) == L"OrtalvinImage") {
             out += ", \"accessible\": " + accessible(child);
         }
@@ -292,6 +310,131 @@ int version(const wchar_t* program) {
     return 0;
 }
 
+// Dark pixels, as text is drawn, from the screen or from a bitmap of ours.
+using Ink = std::vector<bool>;
+
+Ink inkOnScreen(const RECT& r) {
+    const HDC screen = GetDC(nullptr);
+    Ink ink;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        for (LONG x = r.left; x < r.right; ++x) {
+            const COLORREF pixel = GetPixel(screen, x, y);
+            ink.push_back(GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128);
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// The text as a label draws it: from its top-left corner, clipped to its box.
+Ink inkDrawn(HFONT font, const std::wstring& text, int width, int height) {
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+    const HGDIOBJ previousFont = SelectObject(memory, font);
+    const RECT all{0, 0, width, height};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(memory, TRANSPARENT);
+    SetTextColor(memory, RGB(0, 0, 0));
+    TextOutW(memory, 0, 0, text.data(), static_cast<int>(text.size()));
+    Ink ink;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF pixel = GetPixel(memory, x, y);
+            ink.push_back(GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128);
+        }
+    }
+    SelectObject(memory, previousFont);
+    SelectObject(memory, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+int CALLBACK addFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
+    auto& families = *reinterpret_cast<std::vector<std::wstring>*>(data);
+    if (font->lfFaceName[0] != L'@' &&
+        std::find(families.begin(), families.end(), font->lfFaceName) == families.end()) {
+        families.emplace_back(font->lfFaceName);
+    }
+    return 1;
+}
+
+HFONT fontOf(const std::wstring& face, int characterHeight) {
+    return CreateFontW(-characterHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                       face.c_str());
+}
+
+// Every installed face at every character height up to the label's, until
+// one draws the label's caption pixel for pixel as the screen shows it.
+int texts() {
+    const HWND form = findTopLevel(L"TForm1");
+    const HWND label = form != nullptr ? GetDlgItem(form, 104) : nullptr;
+    if (label == nullptr) {
+        return 1;
+    }
+    RECT box;
+    GetWindowRect(label, &box);
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    const std::wstring caption = windowText(label);
+    const Ink shown = inkOnScreen(box);
+    std::vector<std::wstring> families;
+    const HDC screen = GetDC(nullptr);
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(screen, &all, addFamily, reinterpret_cast<LPARAM>(&families), 0);
+    ReleaseDC(nullptr, screen);
+    for (const std::wstring& face : families) {
+        for (int characterHeight = height / 2; characterHeight <= height; ++characterHeight) {
+            const HFONT font = fontOf(face, characterHeight);
+            if (inkDrawn(font, caption, width, height) == shown) {
+                const HDC dc = GetDC(nullptr);
+                const HGDIOBJ previous = SelectObject(dc, font);
+                TEXTMETRICW metrics{};
+                GetTextMetricsW(dc, &metrics);
+                std::string out = "{\"face\": " + quoted(utf8(face)) +
+                                  ", \"height\": " + std::to_string(metrics.tmHeight) +
+                                  ", \"extents\": {";
+                bool first = true;
+                for (HWND child = GetWindow(form, GW_CHILD); child != nullptr;
+                     child = GetWindow(child, GW_HWNDNEXT)) {
+                    const std::wstring text = windowText(child);
+                    SIZE extent{};
+                    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
+                    out += first ? "" : ", ";
+                    first = false;
+                    out += "\"" + std::to_string(GetDlgCtrlID(child)) + "\": [" +
+                           std::to_string(extent.cx) + ", " + std::to_string(extent.cy) + "]";
+                }
+                SelectObject(dc, previous);
+                ReleaseDC(nullptr, dc);
+                DeleteObject(font);
+                std::puts((out + "}}").c_str());
+                return 0;
+            }
+            DeleteObject(font);
+        }
+    }
+    std::puts("null");
+    return 0;
+}
+
+// The probe's own windows and event hooks are served meanwhile.
+void pumpMessagesFor(DWORD milliseconds) {
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 int descriptionChanges = 0;
 
 void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
@@ -315,17 +458,36 @@ int described(DWORD milliseconds) {
     }
     std::puts("ready");
     std::fflush(stdout);
-    const DWORD end = GetTickCount() + milliseconds;
-    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
-        }
-    }
+    pumpMessagesFor(milliseconds);
     UnhookWinEvent(hook);
     std::printf("%d\n", descriptionChanges);
     return 0;
+}
+
+// A window of the probe's own, active for a while and then closed, which
+// hands the activation back to the program's window.
+int other(DWORD milliseconds) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ProbeOther";
+    RegisterClassW(&windowClass);
+    const HWND window =
+        CreateWindowExW(0, L"ProbeOther", L"Another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                        200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    SetFocus(window);
+    std::puts(GetForegroundWindow() == window ? "ready" : "not active");
+    std::fflush(stdout);
+    pumpMessagesFor(milliseconds);
+    DestroyWindow(window);
+    return 0;
+}
+
+int close() {
+    const HWND form = findTopLevel(L"TForm1");
+    return form != nullptr && PostMessageW(form, WM_CLOSE, 0, 0) ? 0 : 1;
 }
 
 int pressOk() {
@@ -347,6 +509,15 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"state") {
         return state();
     }
+    if (command == L"other" && argc > 2) {
+        return other(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    }
+    if (command == L"texts") {
+        return texts();
+    }
+    if (command == L"close") {
+        return close();
+    }
     if (command == L"ok") {
         return pressOk();
     }
@@ -356,7 +527,8 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"version" && argc > 2) {
         return version(argv[2]);
     }
-    std::fputs("usage: window_probe state | ok | described MILLISECONDS | version PROGRAM\n",
+    std::fputs("usage: window_probe state | texts | other MILLISECONDS | close | ok |"
+               " described MILLISECONDS | version PROGRAM\n",
                stderr);
     return 2;
 }

@@ -5,12 +5,19 @@ Drives the real program with xdotool and reads its windows with the probe
 (window_probe.exe, run under the same Wine server): the image area's pixels
 equal ortalvin-render's picture for models and spin values and for corpus
 figures of several pixel formats; the radio items, the button, the spin
-buttons and keys, Enter, Tab, a refused digit and the held-button repeat;
-the error box for a bad afb7.bmp; the image area's name and description as
-a screen reader reads them; and the window wholly on a 1024 x 768 screen
-at the screen's pixel density (--dpi, through Wine's LogPixels).
+buttons and keys, Enter, Tab, Ctrl+A, a refused digit and the held-button
+repeat; the keyboard on "Teken Opnieuw" at start and back where it was after
+another window was active; the error box for a bad afb7.bmp; the image
+area's name and description as a screen reader reads them; and, at the
+screen's pixel density (--dpi, through Wine's LogPixels, on a screen of
+1024 x 768 at 96 dpi and as many more pixels as the density has), the window
+wholly on the screen, every control's text within its box and the layout
+scaled by the text height; and a figure larger than the screen.
 
-Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe
+Each --exe goes with the --probe of its architecture; all of them run in
+one Wine session.
+
+Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe [--exe ... --probe ...]
            --render ortalvin-render --prefix WINEPREFIX [--dpi 96] [--only pixels]
 """
 
@@ -24,16 +31,18 @@ import sys
 import tempfile
 import time
 
-from wine_session import Failure, Program, WineSession, read_rgb_png, wait_until
+from wine_session import Failure, Program, WineSession, read_rgb_png, wait_until, wine_loader
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CORPUS = ROOT / "tests" / "data" / "bmpsuite" / "g"
 PROJECT_VERSION = re.search(r"project\(Ortalvin VERSION ([0-9.]+)",
                             (ROOT / "CMakeLists.txt").read_text()).group(1)
 MODELS = ("calibrate", "single", "uniform", "linear", "quarter-circle")
-FIRST_ITEM, BUTTON, EDIT, UP_DOWN, GROUP, IMAGE = 105, 101, 102, 103, 110, 111
+FIRST_ITEM, BUTTON, EDIT, UP_DOWN, LABEL, GROUP, IMAGE = 105, 101, 102, 103, 104, 110, 111
 CONTROLS = (101, 102, 103, 104, 105, 106, 107, 108, 109, 110)
 PAGE = (385, 321)
+TEXT_HEIGHT = 13  # the layout's, at 96 dpi
+DC_HASDEFID = 0x534B
 SETTLE = 1.0  # seconds a picture must stay as it was when no redraw is due
 
 
@@ -69,6 +78,11 @@ class Checks:
         self.session = session
         self.scratch = scratch
         self.rendered = {}
+        self.exe = self.probe = None
+
+    def on(self, exe, probe, scratch):
+        """The checks that follow run this build, in folders of their own."""
+        self.exe, self.probe, self.scratch = exe, probe, scratch
 
     def expected(self, model, percent, figure=None, size=None):
         key = (model, percent, figure, size)
@@ -87,7 +101,7 @@ class Checks:
     def mismatch(self, program, expected):
         """None when the image area shows the picture, else what differs."""
         width, height, channels, pixels = expected
-        state = program.session.state()
+        state = program.snapshot()
         client_width, client_height = state["client"][2], state["client"][3]
         boxes = [program.control(state, c)["box"] for c in CONTROLS]
         wanted = (max([width] + [l + w for l, _, w, _ in boxes]),
@@ -137,10 +151,14 @@ class Checks:
         return folder
 
     def start(self, folder):
-        return Program(self.session, self.args.exe, folder)
+        return Program(self.session, self.exe, folder, self.probe)
 
     def spin_text(self, program):
-        return program.control(program.session.state(), EDIT)["text"]
+        return program.control(program.snapshot(), EDIT)["text"]
+
+    def selection(self, program):
+        return program.control(program.snapshot(), EDIT)["selection"]
+
 
     # ---- the checks ------------------------------------------------------
 
@@ -187,7 +205,7 @@ class Checks:
     def repick_and_page(self, program, state, figure):
         """Picking the selected item again draws nothing; the button draws the
         white page at the last figure's size once the figure has gone."""
-        (pathlib.Path(self.scratch) / "Zoë-6" / "afb7.bmp").unlink()
+        (self.scratch / "Zoë-6" / "afb7.bmp").unlink()
         program.click(state, FIRST_ITEM + 2)
         self.still_shows(program, self.expected("uniform", 30, figure), "a re-pick")
         program.click(state, BUTTON)
@@ -221,8 +239,21 @@ class Checks:
             self.shows(program, self.expected("single", 40), "Enter at 40 %")
 
             program.click(state, EDIT)
+            # A refused digit beeps; Ctrl+A selects the whole text, as it
+            # only reads it, without a beep.
+            program.key("End")
+            wait_until(lambda: self.selection(program) == [2, 2], "the caret at the end")
+            bells = self.session.bells()
+            program.key("7")
+            wait_until(lambda: self.session.bells() > bells, "a beep for a refused digit")
+            bells = self.session.bells()
+            program.key("ctrl+a")
+            wait_until(lambda: self.selection(program) == [0, 2], "the text selected by Ctrl+A")
+            time.sleep(SETTLE)
+            if self.session.bells() != bells:
+                raise Failure("Ctrl+A beeped")
             program.key("Tab")
-            wait_until(lambda: program.session.state()["focus"] == FIRST_ITEM + 1, "Tab to items")
+            wait_until(lambda: program.snapshot()["focus"] == FIRST_ITEM + 1, "Tab to items")
             program.key("Down")
             self.shows(program, self.expected("uniform", 40), "Down to Uniform")
             program.key("Up", "Up")
@@ -235,7 +266,7 @@ class Checks:
             for _ in range(3):
                 program.key("Tab")
                 time.sleep(0.3)
-                order.append(program.session.state()["focus"])
+                order.append(program.snapshot()["focus"])
             if order != [BUTTON, EDIT, FIRST_ITEM]:
                 raise Failure(f"tab order {order}")
 
@@ -266,19 +297,46 @@ class Checks:
         if not 4 <= steps <= 10:
             raise Failure(f"a held button stepped {steps} times in 1.2 s")
 
+    def focus(self):
+        """The keyboard is on "Teken Opnieuw" at start, so Enter redraws and Tab Tab
+        Down picks Uniform; after another window was active it is back on the
+        control that had it."""
+        folder = self.folder("focus")
+        figure = CORPUS / "rgb24.bmp"
+        with self.start(folder) as program:
+            program.state()
+            self.shows(program, self.expected("single", 30), "the first redraw")
+            wait_until(lambda: program.snapshot()["focus"] == BUTTON, "the focus at start")
+            shutil.copyfile(figure, folder / "afb7.bmp")
+            program.key("Return")
+            self.shows(program, self.expected("single", 30, figure), "Enter at start")
+            program.key("Tab", "Tab", "Down")
+            self.shows(program, self.expected("uniform", 30, figure), "Tab Tab Down at start")
+            other = self.session.wine(self.probe, "other", "1500", stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL)
+            if other.stdout.readline().strip() != b"ready":
+                raise Failure("the probe's window did not become active")
+            if program.snapshot()["active"]:
+                raise Failure("the window stayed active beside another")
+            other.communicate(timeout=30)
+            wait_until(lambda: program.snapshot()["focus"] == FIRST_ITEM + 2,
+                       "the focus back on Uniform")
+            program.key("Down")
+            self.shows(program, self.expected("linear", 30, figure), "Down after coming back")
+
     def error_box(self):
         """A bad afb7.bmp: the error box, and the window usable after OK."""
         folder = self.folder("bad")
         (folder / "afb7.bmp").write_bytes(b"not a bitmap at all")
         with self.start(folder) as program:
-            box = wait_until(lambda: program.session.state().get("messageBox"), "the error box")
+            box = wait_until(lambda: program.snapshot().get("messageBox"), "the error box")
             # The program file's name up to its first full stop, the letters
             # after the first in lower case: ortalvin.exe gives "ortalvin".
             wanted = {"title": "ortalvin", "text": "Bitmap image is not valid.", "icon": "stop",
                       "buttons": ["OK"], "owned": True}
             if box != wanted:
                 raise Failure(f"error box {box}, wanted {wanted}")
-            program.session.press_ok()
+            program.press_ok()
             state = program.state()
             if state["messageBox"] is not None or not state["enabled"]:
                 raise Failure("the window is not usable after OK")
@@ -288,11 +346,11 @@ class Checks:
                        "the figure after the error")
             (folder / "afb7.bmp").write_bytes(b"BM")
             program.click(state, FIRST_ITEM + 3)
-            box = wait_until(lambda: program.session.state().get("messageBox"),
+            box = wait_until(lambda: program.snapshot().get("messageBox"),
                              "the second error box")
             if box["text"] != "Stream read error." or box["icon"] != "stop":
                 raise Failure(f"second error box {box}")
-            program.session.press_ok()
+            program.press_ok()
             self.still_shows(program, self.expected("single", 30, CORPUS / "rgb24.bmp"),
                              "the figure kept after a failed load")
 
@@ -308,7 +366,7 @@ class Checks:
                 last = [None]
 
                 def matches():
-                    last[0] = program.control(program.session.state(), IMAGE)["accessible"]
+                    last[0] = program.control(program.snapshot(), IMAGE)["accessible"]
                     return last[0] == {"name": "Grafiek", "description": description}
                 try:
                     wait_until(matches, what, deadline=15)
@@ -331,7 +389,7 @@ class Checks:
             hears("Kwart cirkel, vervaltijd 35 %, op de figuur afb7.bmp. " + curve("95,8 %") +
                   bars("1,5 %", "43,1 %"), "the figure")
             (folder / "afb7.bmp").unlink()
-            listener = self.session.wine(self.args.probe, "described", "3000",
+            listener = self.session.wine(self.probe, "described", "3000",
                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             if listener.stdout.readline().strip() != b"ready":
                 raise Failure("the probe could not listen for description changes")
@@ -364,7 +422,7 @@ class Checks:
             # Screen readers name a window of their own class by its text.
             if program.control(state, IMAGE)["text"] != "Grafiek":
                 raise Failure("the image area is not named Grafiek")
-            version = self.session.wine(self.args.probe, "version", self.args.exe,
+            version = self.session.wine(self.probe, "version", self.exe,
                                         stdout=subprocess.PIPE).communicate()[0].decode().split()
             if version != [PROJECT_VERSION, PROJECT_VERSION, "icon"]:
                 raise Failure(f"version and icon resources {version}, wanted {PROJECT_VERSION}")
@@ -373,39 +431,103 @@ class Checks:
             if self.args.dpi == 96 and page != list(PAGE):
                 raise Failure(f"white page {page} at 96 dpi")
             self.shows(program, self.expected("single", 30, size=tuple(page)), "the scaled page")
-            button = program.control(state, BUTTON)["box"]
-            for got, at96 in zip(button, (416, 8, 89, 25)):
-                if abs(got - at96 * ratio) > 1.5:
-                    raise Failure(f"Button1 {button} at ratio {ratio}")
+            if state["defaultId"] != [BUTTON, DC_HASDEFID]:
+                raise Failure(f"Enter asks for control {state['defaultId']}, wanted {BUTTON}")
+            self.texts_fit(program, state)
+
+    def texts_fit(self, program, state):
+        """Every control's text within its box, in the font it is drawn in; the
+        label as wide as its caption; the layout scaled by that font's height."""
+        drawn = program.texts()
+        if drawn is None:
+            raise Failure("the label's caption is drawn in no installed font at its height")
+        ratio = drawn["height"] / TEXT_HEIGHT
+
+        def scaled(length):
+            return int(length * ratio + 0.5)
+        page = program.control(state, IMAGE)["box"][2:]
+        if page != [scaled(PAGE[0]), scaled(PAGE[1])]:
+            raise Failure(f"white page {page} at the text-height ratio {ratio}")
+        button = program.control(state, BUTTON)["box"]
+        if button != [scaled(416), scaled(8), scaled(505) - scaled(416), scaled(33) - scaled(8)]:
+            raise Failure(f"Button1 {button} at the text-height ratio {ratio}")
+        for control in state["controls"]:
+            if control["id"] in (UP_DOWN, IMAGE):
+                continue
+            width, height = control["box"][2:]
+            text_width, text_height = drawn["extents"][str(control["id"])]
+            if control["id"] == LABEL:
+                room = (text_width, text_height)
+                if (width, height) != room:
+                    raise Failure(f"Label1 {width} x {height}, its caption {room}")
+            # The push button's edge and focus rectangle; the radio item's
+            # check mark and gap; the group box's frame on both sides of
+            # its caption; the edit's border.
+            room = {BUTTON: (width - 8, height - 4), EDIT: (width - 6, height - 4),
+                    GROUP: (width - scaled(16), height)}.get(
+                control["id"], (width - int(1.5 * text_height + 0.99), height))
+            if control["id"] != LABEL and (text_width > room[0] or text_height > room[1]):
+                raise Failure(f"{control['text']!r}: {text_width} x {text_height} in "
+                              f"{drawn['face']}, room for {room}")
+
+    def large_figure(self):
+        """A figure larger than the screen: the window's top-left corner, its
+        caption and every control stay in the work area."""
+        figure = self.scratch / "large.bmp"
+        write_bmp(figure, 1280, 720, lambda x, y: (x % 256, 128, y % 256))
+        with self.start(self.folder("large", figure)) as program:
+            program.state()
+            wait_until(lambda: program.control(program.snapshot(), IMAGE)["box"] ==
+                       [0, 0, 1280, 720], "the large figure")
+            state = program.state()
+            work = state["work"]
+            left, top = state["window"][:2]
+            if left < work[0] or top < work[1]:
+                raise Failure(f"window {state['window']} outside the work area {work}")
+            for control in CONTROLS:
+                x, y, width, height = program.control(state, control)["box"]
+                x, y = x + state["origin"][0], y + state["origin"][1]
+                if x < work[0] or y < work[1] or x + width > work[0] + work[2] or \
+                        y + height > work[1] + work[3]:
+                    raise Failure(f"control {control} at {[x, y, width, height]} outside {work}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--exe", required=True, type=pathlib.Path)
-    parser.add_argument("--probe", required=True, type=pathlib.Path)
+    parser.add_argument("--exe", required=True, type=pathlib.Path, action="append")
+    parser.add_argument("--probe", required=True, type=pathlib.Path, action="append")
     parser.add_argument("--render", required=True)
     parser.add_argument("--prefix", required=True, type=pathlib.Path)
     parser.add_argument("--dpi", type=int, default=96)
     parser.add_argument("--only", choices=("pixels", "placement", "controls", "screen-reader"))
     args = parser.parse_args()
-    # The program starts in folders of the test's own.
-    args.exe, args.probe = args.exe.resolve(), args.probe.resolve()
+    if len(args.exe) != len(args.probe):
+        parser.error("each --exe goes with a --probe")
+    # The programs start in folders of the test's own.
+    builds = [(exe.resolve(), probe.resolve()) for exe, probe in zip(args.exe, args.probe)]
+    names = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
+             "controls": ["focus", "controls", "error_box"],
+             "screen-reader": ["screen_reader"]}.get(
+        args.only, ["placement", "large_figure", "pixel_table", "figures", "focus", "controls",
+                    "error_box", "screen_reader"])
+    failed = 0
     with tempfile.TemporaryDirectory(prefix="ortalvin-wine-") as scratch, \
-            WineSession(args.prefix, args.probe, args.dpi) as session:
+            WineSession(args.prefix, builds[0][1], args.dpi) as session:
         checks = Checks(args, session, pathlib.Path(scratch))
-        names = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
-                 "controls": ["controls", "error_box"], "screen-reader": ["screen_reader"]}.get(
-            args.only, ["placement", "pixel_table", "figures", "controls", "error_box",
-                        "screen_reader"])
-        failed = 0
-        for name in names:
-            start = time.monotonic()
-            try:
-                getattr(checks, name)()
-                print(f"ok   {name} ({time.monotonic() - start:.1f} s)", flush=True)
-            except Failure as failure:
-                failed += 1
-                print(f"FAIL {name}: {failure}", flush=True)
+        for exe, probe in builds:
+            architecture = "x64" if wine_loader(exe).endswith("64") else "x86"
+            folder = pathlib.Path(scratch) / architecture
+            folder.mkdir()
+            checks.on(exe, probe, folder)
+            for name in names:
+                start = time.monotonic()
+                try:
+                    getattr(checks, name)()
+                    print(f"ok   {architecture} {name} at {args.dpi} dpi "
+                          f"({time.monotonic() - start:.1f} s)", flush=True)
+                except Failure as failure:
+                    failed += 1
+                    print(f"FAIL {architecture} {name} at {args.dpi} dpi: {failure}", flush=True)
     return 1 if failed else 0
 
 

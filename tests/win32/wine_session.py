@@ -1,6 +1,7 @@
 """The Windows program under Wine inside Xvfb, for the end-to-end tests: a
-private X display, a Wine prefix made once and kept, the program started in a
-folder of the test's, the probe's view of its windows, screenshots of the
+private X display, a Wine prefix made once and kept, with the fonts Windows
+has, the program started in a folder of the test's, the probe's view of its
+windows (a probe of the program's own architecture), screenshots of the
 client area, and clicks and keys through xdotool."""
 
 import json
@@ -15,6 +16,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
 from png_rgb import read_rgb_png  # noqa: E402,F401  (re-exported for the tests)
 
 DEADLINE = 30.0
+# Wine's own "MS Sans Serif", "Tahoma" and the rest (Debian's fonts-wine),
+# which Wine does not look for in this folder by itself.
+WINE_FONTS = pathlib.Path("/usr/share/wine/fonts")
 POLL = 0.1
 
 
@@ -48,11 +52,13 @@ def wine_loader(exe):
 class WineSession:
     """One Xvfb display and one Wine prefix (made on first use, then reused)."""
 
-    def __init__(self, prefix, probe, dpi=96, screen="1024x768x24"):
+    def __init__(self, prefix, probe, dpi=96):
         self.prefix = pathlib.Path(prefix).resolve()
+        # The 64-bit probe where there are two: it makes the prefix.
         self.probe = pathlib.Path(probe)
         self.dpi = dpi
-        self.screen = screen
+        # 1024 x 768 at 96 dpi, with as many more pixels as the density has.
+        self.screen = f"{1024 * dpi // 96}x{768 * dpi // 96}x24"
         self.xvfb = None
         self.env = None
 
@@ -69,10 +75,24 @@ class WineSession:
         self.env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=str(self.prefix),
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("WAYLAND_DISPLAY", None)
+        # Each beep is the X server's bell, which xkbevd counts into a file.
+        self.bell_log = self.prefix.parent / f"{self.prefix.name}-bells-{display}"
+        self.bell_log.unlink(missing_ok=True)
+        config = self.bell_log.with_suffix(".cfg")
+        config.write_text(f'Bell() shell "echo >> {self.bell_log}"\n')
+        self.bell_counter = subprocess.Popen(["xkbevd", "-cfg", str(config)], env=self.env,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._prepare_prefix()
         return self
 
+    def bells(self):
+        return len(self.bell_log.read_text()) if self.bell_log.exists() else 0
+
     def __exit__(self, *exc):
+        self.bell_counter.terminate()
+        self.bell_counter.wait()
+        self.bell_log.unlink(missing_ok=True)
+        self.bell_log.with_suffix(".cfg").unlink(missing_ok=True)
         self.wineserver("-k")
         self.wineserver("-w")
         self.xvfb.terminate()
@@ -98,6 +118,10 @@ class WineSession:
             subprocess.run(self.wine_command("wineboot", "--init"), env=self.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             self.wineserver("-w")
+        fonts = self.prefix / "drive_c" / "windows" / "Fonts"
+        for font in sorted(WINE_FONTS.glob("*")):
+            if not (fonts / font.name).exists():
+                shutil.copyfile(font, fonts / font.name)
         # One server for the whole session: Wine's server quits when its last
         # program ends, and a program that connects while it quits fails.
         self.wineserver("-p")
@@ -113,13 +137,20 @@ class WineSession:
         self.wineserver("-w")
         self.wineserver("-p")
 
-    def state(self):
-        done = self.wine(self.probe, "state", stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def state(self, probe=None):
+        done = self.wine(probe or self.probe, "state", stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
         out, _ = done.communicate(timeout=DEADLINE)
         return json.loads(out or b"{}")
 
-    def press_ok(self):
-        self.wine(self.probe, "ok").wait(timeout=DEADLINE)
+    def texts(self, probe=None):
+        done = self.wine(probe or self.probe, "texts", stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+        out, _ = done.communicate(timeout=DEADLINE)
+        return json.loads(out or b"null")
+
+    def press_ok(self, probe=None):
+        self.wine(probe or self.probe, "ok").wait(timeout=DEADLINE)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
@@ -138,8 +169,9 @@ class WineSession:
 class Program:
     """The program under test, started in `folder`, with its window found."""
 
-    def __init__(self, session, exe, folder):
+    def __init__(self, session, exe, folder, probe=None):
         self.session = session
+        self.probe = probe or session.probe
         self.process = session.wine(exe, cwd=folder, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
 
@@ -155,9 +187,18 @@ class Program:
                 self.process.kill()
                 self.process.wait()
 
+    def snapshot(self):
+        return self.session.state(self.probe)
+
+    def press_ok(self):
+        self.session.press_ok(self.probe)
+
+    def texts(self):
+        return self.session.texts(self.probe)
+
     def state(self, shown=True):
         def ready():
-            state = self.session.state()
+            state = self.snapshot()
             return state if state.get("caption") and (not shown or state["visible"]) else None
         return wait_until(ready, "the window")
 
