@@ -157,7 +157,8 @@ windows() {
     step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe \
       ortalvin-render
   done
-  step "the programs' headers and imports against Windows 7" python3 tests/win32/check_imports.py \
+  step "the programs' headers, imports and manifests against Windows 7" \
+    python3 tests/win32/check_imports.py \
     --minimum 6.1 build/mingw-window{,-i686}/win32/ortalvin.exe \
     build/mingw-window{,-i686}/render/ortalvin-render.exe
   step "64-bit ortalvin-render.exe against the native one" compareRenderUnderWine mingw-window
