@@ -41,9 +41,9 @@ SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> fig
 }
 
 SurfaceSize plotOn(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
-                   SurfaceSize surface) {
+                   SurfaceSize surface, PlotRecord* record) {
     Canvas canvas = imageArea.canvas();
-    plotCurve(canvas, surface, model, expiryTimeOf(spinValue));
+    plotCurve(canvas, surface, model, expiryTimeOf(spinValue), record);
     return surface;
 }
 
@@ -53,8 +53,9 @@ SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel 
 }
 
 SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
-                   std::optional<Bitmap> figure) {
-    return plotOn(imageArea, spinValue, model, prepareBackground(imageArea, std::move(figure)));
+                   std::optional<Bitmap> figure, PlotRecord* record) {
+    return plotOn(imageArea, spinValue, model, prepareBackground(imageArea, std::move(figure)),
+                  record);
 }
 
 } // namespace ortalvin

@@ -32,9 +32,10 @@ SurfaceSize prepareBackground(ImageControl& imageArea, std::optional<Bitmap> fig
 void clearBackground(Canvas& canvas, SurfaceSize surface);
 
 // The plot for the spin value (percent of the frame width) and the model on
-// the background just prepared, of this size; returns the size.
+// the background just prepared, of this size; returns the size. Given a
+// record, the plot keeps there what it drew.
 SurfaceSize plotOn(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
-                   SurfaceSize surface);
+                   SurfaceSize surface, PlotRecord* record = nullptr);
 
 // One whole redraw: background, then the plot for the spin value (percent of
 // the frame width) and the selected model.
@@ -42,8 +43,8 @@ SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel 
                    const std::filesystem::path& figure = defaultFigure);
 
 // One whole redraw on a figure already read, so the file is looked at only
-// once; none paints the white page.
+// once; none paints the white page. Given a record, as plotOn.
 SurfaceSize redraw(ImageControl& imageArea, std::int32_t spinValue, ExpiryModel model,
-                   std::optional<Bitmap> figure);
+                   std::optional<Bitmap> figure, PlotRecord* record = nullptr);
 
 } // namespace ortalvin

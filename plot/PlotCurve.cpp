@@ -44,7 +44,14 @@ std::int32_t roundedToEven(double value) {
     return pixelCoordinate(nearbyint(Extended(value)));
 }
 
-void drawCurve(Canvas& canvas, const Frame& frame, ExpiryModel model, double expiryTime) {
+void keep(PlotRecord* record, std::vector<PlotVertex> PlotRecord::*line, PlotVertex vertex) {
+    if (record != nullptr) {
+        (record->*line).push_back(vertex);
+    }
+}
+
+void drawCurve(Canvas& canvas, const Frame& frame, ExpiryModel model, double expiryTime,
+               PlotRecord* record) {
     const std::int32_t width = frame.frameRight - frame.frameLeft;
     const std::int32_t height = frame.frameTop - frame.frameBottom;
     const auto components = expiryComponents(model, expiryTime);
@@ -52,15 +59,20 @@ void drawCurve(Canvas& canvas, const Frame& frame, ExpiryModel model, double exp
         const double t = roundedToDouble(Extended(c - frame.frameLeft) / Extended(width));
         const double a =
             components.empty() ? curveValue(model, t, expiryTime) : componentSum(components, t);
-        canvas.lineTo(c, truncatedOffset(height, a, frame.frameBottom));
+        const std::int32_t y = truncatedOffset(height, a, frame.frameBottom);
+        canvas.lineTo(c, y);
+        keep(record, &PlotRecord::curve, {t, a, c, y});
     }
 }
 
-void drawConstructionLines(Canvas& canvas, const Frame& frame, double expiryTime) {
+void drawConstructionLines(Canvas& canvas, const Frame& frame, double expiryTime,
+                           PlotRecord* record) {
     const std::int32_t g =
         truncatedOffset(frame.frameRight - frame.frameLeft, expiryTime, frame.frameLeft);
     canvas.moveTo(frame.frameLeft, frame.frameBottom);
     canvas.lineTo(g, frame.frameTop);
+    keep(record, &PlotRecord::tangent, {0, 0, frame.frameLeft, frame.frameBottom});
+    keep(record, &PlotRecord::tangent, {expiryTime, 1, g, frame.frameTop});
 
     const double h = roundedToDouble(Extended(1) - exp(-Extended(1)));
     const std::int32_t r =
@@ -68,9 +80,13 @@ void drawConstructionLines(Canvas& canvas, const Frame& frame, double expiryTime
     canvas.moveTo(frame.frameLeft, r);
     canvas.lineTo(g, r);
     canvas.lineTo(g, frame.frameTop);
+    keep(record, &PlotRecord::level, {0, h, frame.frameLeft, r});
+    keep(record, &PlotRecord::level, {expiryTime, h, g, r});
+    keep(record, &PlotRecord::level, {expiryTime, 1, g, frame.frameTop});
 }
 
-void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model, double expiryTime) {
+void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model, double expiryTime,
+                       PlotRecord* record) {
     const std::int32_t width = frame.frameRight - frame.frameLeft;
     for (const ExpiryComponent& component : expiryComponents(model, expiryTime)) {
         // A τ_i near the top of the double range puts the column past it.
@@ -79,8 +95,11 @@ void drawComponentBars(Canvas& canvas, const Frame& frame, ExpiryModel model, do
         const double y = roundedToDouble(Extended(frame.frameBottom - frame.frameTop) *
                                              component.weight * barScale +
                                          frame.frameTop);
-        canvas.moveTo(roundedToEven(x), frame.frameTop);
-        canvas.lineTo(roundedToEven(x), roundedToEven(y));
+        const std::int32_t column = roundedToEven(x);
+        const std::int32_t lowerEnd = roundedToEven(y);
+        canvas.moveTo(column, frame.frameTop);
+        canvas.lineTo(column, lowerEnd);
+        keep(record, &PlotRecord::bars, {component.expiry, component.weight, column, lowerEnd});
     }
 }
 
@@ -93,8 +112,12 @@ Frame frameFor(SurfaceSize surface) {
 
 namespace {
 
-void drawPlot(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
+void drawPlot(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime,
+              PlotRecord* record) {
     const Frame frame = frameFor(surface);
+    if (record != nullptr) {
+        *record = {frame, {}, {}, {}, {}};
+    }
     canvas.moveTo(frame.frameLeft, frame.frameBottom);
     canvas.pen.color = clRed;
     // The first column's t would be 0/0.
@@ -103,17 +126,17 @@ void drawPlot(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double exp
     }
     // Refused before the first line, like the frame above.
     checkExpiryTime(expiryTime);
-    drawCurve(canvas, frame, model, expiryTime);
+    drawCurve(canvas, frame, model, expiryTime, record);
 
     canvas.pen.color = clGray;
     switch (model) {
     case ExpiryModel::Single:
-        drawConstructionLines(canvas, frame, expiryTime);
+        drawConstructionLines(canvas, frame, expiryTime, record);
         break;
     case ExpiryModel::Uniform:
     case ExpiryModel::Linear:
     case ExpiryModel::QuarterCircle:
-        drawComponentBars(canvas, frame, model, expiryTime);
+        drawComponentBars(canvas, frame, model, expiryTime, record);
         break;
     case ExpiryModel::Calibrate:
         break;
@@ -122,8 +145,9 @@ void drawPlot(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double exp
 
 } // namespace
 
-void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime) {
-    underExtendedPrecision(drawPlot, canvas, surface, model, expiryTime);
+void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime,
+               PlotRecord* record) {
+    underExtendedPrecision(drawPlot, canvas, surface, model, expiryTime, record);
 }
 
 } // namespace ORTALVIN_EXTENDED_NAMESPACE

@@ -6,6 +6,7 @@
 #include "surface/SurfaceSize.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ortalvin {
 
@@ -18,6 +19,31 @@ struct Frame {
     std::int32_t frameBottom = 0;
 };
 
+// A vertex plotCurve drew: at t and a(t) (or another value of the model,
+// as PlotRecord says) and at (x, y) on the surface.
+struct PlotVertex {
+    double t = 0;
+    double value = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    friend bool operator==(const PlotVertex&, const PlotVertex&) = default;
+};
+
+// What plotCurve drew, kept as it draws: every value as it was held. A plot
+// that fails part way leaves what it drew before.
+struct PlotRecord {
+    Frame frame;
+    // One vertex per column, from frameLeft: t and a(t).
+    std::vector<PlotVertex> curve;
+    // Single: the tangent from (0, 0) to (τ, 1), then the level from (0, h)
+    // to (τ, h) and up to (τ, 1).
+    std::vector<PlotVertex> tangent;
+    std::vector<PlotVertex> level;
+    // Each bar's lower end, in increasing i: τ_i and w_i as its t and value.
+    std::vector<PlotVertex> bars;
+};
+
 inline namespace ORTALVIN_EXTENDED_NAMESPACE {
 
 Frame frameFor(SurfaceSize surface);
@@ -27,8 +53,9 @@ Frame frameFor(SurfaceSize surface);
 // time that is not finite and positive, throws "Invalid floating point
 // operation" before anything is drawn. A value too large for a double or for
 // a pixel coordinate throws "Floating point overflow" where it arises, after
-// what was drawn before it.
-void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime);
+// what was drawn before it. Given a record, it also keeps there what it drew.
+void plotCurve(Canvas& canvas, SurfaceSize surface, ExpiryModel model, double expiryTime,
+               PlotRecord* record = nullptr);
 
 } // namespace ORTALVIN_EXTENDED_NAMESPACE
 

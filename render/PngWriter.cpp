@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace ortalvin {
 
@@ -55,10 +56,77 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
-// Every row goes through libpng's adaptive filter choice and zlib's default
-// level, a row at a time, so a large picture is never held twice.
+// A sample of every eighth row tells a page or a drawing, where few pixels
+// differ from their left neighbour, from a photograph or a scan, where
+// nearly all do.
+constexpr std::int32_t sampledRowStep = 8;
+// A page with its plot has some 2,000 such pixels (4,400 at 770 x 642).
+// zlib's most thorough search costs milliseconds on so few, and makes the
+// file smaller than libraryDefaults would; on more detail its time grows
+// with each such pixel.
+constexpr std::uint64_t thoroughChangesAtMost = 8192;
+
+struct RowChanges {
+    std::uint64_t changes = 0;
+    std::uint64_t pixels = 0;
+};
+
+// Pixels that differ from their left neighbour, counted on the sampled rows
+// and scaled to the whole picture.
+RowChanges rowChangesOf(const Bitmap& picture) {
+    std::vector<std::uint32_t> raw(static_cast<std::size_t>(picture.width()));
+    std::uint64_t changes = 0;
+    std::uint64_t sampledRows = 0;
+    for (std::int32_t y = 0; y < picture.height(); y += sampledRowStep) {
+        picture.readRow(y, raw);
+        for (std::size_t x = 1; x < raw.size(); ++x) {
+            changes += raw[x] != raw[x - 1] ? 1 : 0;
+        }
+        ++sampledRows;
+    }
+    const auto rows = static_cast<std::uint64_t>(picture.height());
+    return {sampledRows == 0 ? 0 : changes * rows / sampledRows, rows * raw.size()};
+}
+
+int filterBits(PngFilter filter) {
+    switch (filter) {
+    case PngFilter::Average:
+        return PNG_FILTER_AVG;
+    case PngFilter::Paeth:
+        return PNG_FILTER_PAETH;
+    case PngFilter::EachRowsBest:
+        break;
+    }
+    return PNG_ALL_FILTERS;
+}
+
+void setDeflate(png_structp png, PngDeflate deflate) {
+    switch (deflate) {
+    case PngDeflate::Thorough:
+        png_set_compression_level(png, Z_BEST_COMPRESSION);
+        png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+        return;
+    case PngDeflate::RunLength:
+        png_set_compression_strategy(png, Z_RLE);
+        return;
+    case PngDeflate::HuffmanOnly:
+        png_set_compression_strategy(png, Z_HUFFMAN_ONLY);
+        return;
+    case PngDeflate::DefaultLevel:
+        return;
+    }
+}
+
+// A 24-bit picture keeps its rows as blue, green, red bytes, which libpng
+// takes as they are; any other is turned into red, green, blue first.
+bool rowsAsStored(const Bitmap& picture) {
+    return picture.format() == PixelFormat::Bits24 &&
+           picture.masks() == defaultMasks(PixelFormat::Bits24);
+}
+
+// The rows go a row at a time, so a large picture is never held twice.
 // Returns false after libpng has jumped back here with a failure.
-bool writeRows(png_structp png, png_infop info, const Bitmap& picture,
+bool writeRows(png_structp png, png_infop info, const Bitmap& picture, PngSettings settings,
                std::vector<std::uint32_t>& pixels, std::vector<std::uint8_t>& row) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
@@ -66,9 +134,18 @@ bool writeRows(png_structp png, png_infop info, const Bitmap& picture,
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()),
                  static_cast<png_uint_32>(picture.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filterBits(settings.filter));
+    setDeflate(png, settings.deflate);
+    const bool asStored = rowsAsStored(picture);
+    if (asStored) {
+        png_set_bgr(png);
+    }
     png_write_info(png, info);
     for (std::int32_t y = 0; y < picture.height(); ++y) {
+        if (asStored) {
+            png_write_row(png, picture.storedRow(y).data());
+            continue;
+        }
         picture.rgb32Row(y, pixels);
         for (std::size_t x = 0; x < pixels.size(); ++x) {
             row[kChannels * x] = static_cast<std::uint8_t>(pixels[x] >> 16);
@@ -89,7 +166,29 @@ struct PngWriteStruct {
 
 } // namespace
 
+// Measured by bench/png_output.py against libraryDefaults, which try all
+// five filters on every row and search at zlib's default level. On a
+// photograph, the average filter with Huffman codes alone takes a tenth of
+// the time for a smaller file. Where a quarter or more of the pixels repeat
+// their left neighbour (a photograph on part of a page, a drawing), Huffman
+// codes alone would miss those repeats, which run-length coding after the
+// Paeth filter finds in a third to a sixth of the time.
+PngSettings pngSettingsFor(const Bitmap& picture) {
+    const RowChanges sample = rowChangesOf(picture);
+    if (sample.changes <= thoroughChangesAtMost) {
+        return {PngFilter::Paeth, PngDeflate::Thorough};
+    }
+    if (sample.changes * 4 > sample.pixels * 3) {
+        return {PngFilter::Average, PngDeflate::HuffmanOnly};
+    }
+    return {PngFilter::Paeth, PngDeflate::RunLength};
+}
+
 void writePng(const Bitmap& picture, const ByteSink& sink) {
+    writePng(picture, sink, pngSettingsFor(picture));
+}
+
+void writePng(const Bitmap& picture, const ByteSink& sink, PngSettings settings) {
     if (picture.isEmpty()) {
         throw std::invalid_argument("A PNG file needs at least one pixel");
     }
@@ -109,7 +208,7 @@ void writePng(const Bitmap& picture, const ByteSink& sink) {
         throw std::bad_alloc();
     }
     png_set_write_fn(writer.png, state.get(), writeData, flushData);
-    if (writeRows(writer.png, writer.info, picture, pixels, row)) {
+    if (writeRows(writer.png, writer.info, picture, settings, pixels, row)) {
         return;
     }
     if (state->sinkFailure) {

@@ -11,9 +11,13 @@
 #include "surface/FileSource.h"
 #include "surface/TestPause.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace ortalvin {
 
@@ -48,6 +52,16 @@ std::optional<FileSource> openFigure(const RenderOptions& options) {
     return figure;
 }
 
+// As coreutils do, text that standard output does not take is a failure
+// with the system's reason.
+int printed(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        throw std::runtime_error("write error: " + std::generic_category().message(errno));
+    }
+    return exitWritten;
+}
+
 int render(const RenderOptions& options) {
     std::optional<FileSource> figure;
     try {
@@ -59,19 +73,28 @@ int render(const RenderOptions& options) {
     }
     const std::optional<FileIdentity> figureIdentity =
         figure ? std::optional(figure->identity()) : std::nullopt;
-    // Refused before anything is drawn; the output is checked again as it is
-    // replaced.
+    // Refused before anything is drawn; the outputs are checked again as
+    // they are replaced.
     refuseTheFigure(options.output, figureIdentity);
+    if (options.table) {
+        refuseTheFigure(*options.table, figureIdentity);
+    }
     pauseForTest("figure-opened");
     ImageControl imageArea(options.pageWidth, options.pageHeight);
+    PlotRecord record;
+    // A plot that fails part way ends here, with neither file written.
     redraw(imageArea, options.percent, options.model,
-           figure ? std::optional(readBmp(*figure)) : std::nullopt);
+           figure ? std::optional(readBmp(*figure)) : std::nullopt,
+           options.table ? &record : nullptr);
     const Bitmap* surface = imageArea.picture();
     if (surface == nullptr || surface->isEmpty()) {
         std::cerr << programName << ": the figure is empty (0 x 0 pixels); nothing to write\n";
         return exitFailed;
     }
-    writeSurface(*surface, options.output, options.format, figureIdentity);
+    writeSurface(*surface, options.output, options.format, figureIdentity,
+                 options.table ? std::optional<TableFile>(
+                                     {*options.table, plotTable(record, options.decimalMark)})
+                               : std::nullopt);
     return exitWritten;
 }
 
@@ -86,11 +109,9 @@ int run(const std::vector<std::string>& arguments) {
     }
     switch (parsed.outcome) {
     case ParseOutcome::HelpShown:
-        std::cout << parsed.usage;
-        return exitWritten;
+        return printed(parsed.usage);
     case ParseOutcome::VersionShown:
-        std::cout << programName << ' ' << ORTALVIN_VERSION << '\n';
-        return exitWritten;
+        return printed(std::string(programName) + ' ' + ORTALVIN_VERSION + '\n');
     case ParseOutcome::Render:
         break;
     }
@@ -103,6 +124,7 @@ int runRender(const std::vector<std::string>& arguments) {
     // Every failure past bad usage ends here, running out of memory included,
     // and is told in the words and form of the window's error box.
     try {
+        keepStandardDescriptorsApart();
         return run(arguments);
     } catch (const std::exception& error) {
         std::cerr << programName << ": " << errorBoxText(userMessage(error)) << '\n';

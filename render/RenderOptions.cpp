@@ -10,6 +10,7 @@
 #include <getopt.h>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -100,6 +101,12 @@ std::vector<OptionRow> optionTable() {
              sizeText(defaults.pageWidth, defaults.pageHeight) + ")."},
         {'f', "format", Takes::Value, "KIND",
          "png | bmp, for an OUTPUT such as /dev/stdout (default: OUTPUT's extension)."},
+        {'t', "table", Takes::Value, "FILE",
+         "Also writes what was drawn to FILE (- for standard output), one row per vertex: the "
+         "frame, the curve, the construction lines or the bars."},
+        {'d', "decimal-comma", Takes::Nothing, "",
+         "Writes the table with ; between fields and , as the decimal mark, as a spreadsheet "
+         "set to Dutch opens it (default: , and .)."},
     };
 }
 
@@ -163,6 +170,8 @@ struct GivenOptions {
     std::optional<std::string> background;
     std::optional<std::string> size;
     std::optional<std::string> format;
+    std::optional<std::string> table;
+    bool decimalComma = false;
     std::vector<std::string> positional;
 };
 
@@ -185,6 +194,12 @@ void take(GivenOptions& given, int option, const char* value) {
         return;
     case 's':
         given.size = value;
+        return;
+    case 't':
+        given.table = value;
+        return;
+    case 'd':
+        given.decimalComma = true;
         return;
     default:
         given.format = value;
@@ -353,8 +368,51 @@ OutputFormat parseOutputFormat(const GivenOptions& given, const std::string& out
     return *format;
 }
 
+#if defined(_WIN32)
+// Windows names no file for standard output.
+const std::optional<std::filesystem::path> standardOutputName;
+#else
+const std::optional<std::filesystem::path> standardOutputName = "/dev/stdout";
+#endif
+
+// Whether the two names stand for one file: the same name, one file found
+// by both, or one that neither finds yet by the same path. "-" stands for
+// whatever standard output is.
+bool oneFile(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    if ((a == "-" || b == "-") && !standardOutputName) {
+        return false;
+    }
+    const auto path = [](const std::string& name) {
+        return name == "-" ? *standardOutputName : pathFromUtf8(name);
+    };
+    std::error_code error;
+    if (std::filesystem::equivalent(path(a), path(b), error)) {
+        return true;
+    }
+    const auto whereWritten = [&error](const std::filesystem::path& name) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    };
+    const std::filesystem::path first = whereWritten(path(a));
+    const bool firstFound = !error;
+    const std::filesystem::path second = whereWritten(path(b));
+    return firstFound && !error && first == second;
+}
+
+// Both would go to one file, the picture's bytes and the table's mixed.
+void refuseOneFileForBoth(const std::string& table, const std::string& output) {
+    if (oneFile(table, output)) {
+        throw std::invalid_argument(
+            "the table and OUTPUT must be two files, not both " +
+            (table == "-" ? std::string("standard output") : "'" + table + "'"));
+    }
+}
+
 // Throws std::invalid_argument naming the first value that is wrong: the
-// count of outputs, then each option in turn, then the output's kind.
+// count of outputs, then each option in turn, then the output's kind, then
+// the table's file against the output's.
 RenderOptions readOptions(const GivenOptions& given) {
     const std::string output = onlyOutput(given.positional);
     RenderOptions options;
@@ -375,8 +433,18 @@ RenderOptions readOptions(const GivenOptions& given) {
     if (given.size) {
         std::tie(options.pageWidth, options.pageHeight) = parseSize(*given.size);
     }
+    // Without a table the form asked for would silently be lost.
+    if (given.decimalComma && !given.table) {
+        throw std::invalid_argument("--decimal-comma cannot be given without --table: it is the "
+                                    "table's form");
+    }
     options.format = parseOutputFormat(given, output);
     options.output = pathFromUtf8(output);
+    if (given.table) {
+        refuseOneFileForBoth(*given.table, output);
+        options.table = pathFromUtf8(*given.table);
+        options.decimalMark = given.decimalComma ? DecimalMark::Comma : DecimalMark::Point;
+    }
     return options;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cycle/ImageControl.h"
+#include "cycle/PlotTable.h"
 #include "plot/ExpiryModel.h"
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct RenderOptions {
     std::int32_t pageHeight = ImageControl::defaultHeight;
     std::filesystem::path output;
     OutputFormat format = OutputFormat::Png;
+    std::optional<std::filesystem::path> table; // none: no table
+    DecimalMark decimalMark = DecimalMark::Point;
 };
 
 // Bad usage: what() says in one line what is wrong.

@@ -257,10 +257,9 @@ void TForm1::fitToImage() {
     imageArea::show(Image1_, image);
     const RECT controls =
         scaledBox({0, 0, layout::minimumClientWidth, layout::minimumClientHeight});
-    const RECT frame =
-        dpi::frameAround({0, 0, std::max<LONG>(image.width(), controls.right),
-                          std::max<LONG>(image.height(), controls.bottom)},
-                         formStyle, dpi_);
+    const RECT frame = dpi::frameAround({0, 0, std::max<LONG>(image.width(), controls.right),
+                                         std::max<LONG>(image.height(), controls.bottom)},
+                                        formStyle, dpi_);
     RECT current;
     GetWindowRect(window_, &current);
     const POINT place = placedInWorkArea(window_, {current.left, current.top},

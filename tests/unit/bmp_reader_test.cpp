@@ -356,8 +356,9 @@ class PiecewiseSource final : public ByteSource {
 
     std::span<const std::uint8_t> window(std::uint64_t offset, std::size_t minimum) override {
         const auto start = static_cast<std::size_t>(std::min<std::uint64_t>(offset, size()));
-        return std::span(bytes_).subspan(start,
-                                         std::min(std::max(minimum, piece_), size() - start));
+        // size() is 64-bit where std::size_t is not, as in the page's module.
+        return std::span(bytes_).subspan(start, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                    std::max(minimum, piece_), size() - start)));
     }
 
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {

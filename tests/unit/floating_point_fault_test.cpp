@@ -155,15 +155,26 @@ struct OverflowCase {
 class TooLargeToDraw : public testing::TestWithParam<OverflowCase> {};
 
 // No gray line may show at a wrapped or infinite coordinate; a curve already
-// drawn stays.
+// drawn stays, and so does the record of what was drawn.
 TEST_P(TooLargeToDraw, overflows) {
     const OverflowCase& large = GetParam();
     Bitmap bitmap = whitePage(large.surface);
     Canvas canvas(bitmap);
-    EXPECT_EQ(failureOf([&] { plotCurve(canvas, large.surface, large.model, large.expiryTime); }),
+    PlotRecord record;
+    EXPECT_EQ(failureOf([&] {
+                  plotCurve(canvas, large.surface, large.model, large.expiryTime, &record);
+              }),
               overflow);
     EXPECT_EQ(cellsOfColor(bitmap, clGray), 0);
     EXPECT_EQ(cellsOfColor(bitmap, clRed) > 0, large.curveDrawn);
+    EXPECT_EQ(record.frame.frameRight, frameFor(large.surface).frameRight);
+    EXPECT_EQ(record.curve.size(),
+              large.curveDrawn ? static_cast<std::size_t>(large.surface.surfaceWidth - 51) : 0u);
+    EXPECT_TRUE(record.tangent.empty() && record.level.empty());
+    // Bars before the one that overflows are drawn, and kept, off the surface.
+    for (const PlotVertex& bar : record.bars) {
+        EXPECT_GE(bar.x, large.surface.surfaceWidth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

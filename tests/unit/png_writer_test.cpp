@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -22,11 +23,18 @@ namespace {
 
 using test::PrintTo;
 
-std::vector<std::uint8_t> pngOf(const Bitmap& picture) {
+// The file as the writer chooses its settings, or with the settings given.
+std::vector<std::uint8_t> pngOf(const Bitmap& picture,
+                                std::optional<PngSettings> settings = std::nullopt) {
     std::vector<std::uint8_t> file;
-    writePng(picture, [&file](std::span<const std::uint8_t> bytes) {
+    const ByteSink sink = [&file](std::span<const std::uint8_t> bytes) {
         file.insert(file.end(), bytes.begin(), bytes.end());
-    });
+    };
+    if (settings) {
+        writePng(picture, sink, *settings);
+    } else {
+        writePng(picture, sink);
+    }
     return file;
 }
 
@@ -117,8 +125,15 @@ INSTANTIATE_TEST_SUITE_P(Models, PngOfPage,
                                          ExpiryModel::Uniform, ExpiryModel::Linear,
                                          ExpiryModel::QuarterCircle));
 
-// The filter byte in front of each row of the image data, after inflating it.
-std::vector<int> rowFilters(const std::vector<std::uint8_t>& png, std::size_t rowBytes) {
+// The image data of a PNG file, inflated: the filter byte in front of each
+// row, and the compression level that zlib's header names (0 for its fastest
+// and for the strategies without a search, 3 for its most thorough).
+struct ImageData {
+    std::vector<int> filters;
+    int level = -1;
+};
+
+ImageData imageDataOf(const std::vector<std::uint8_t>& png, const Bitmap& picture) {
     const auto bigEndian = [&png](std::size_t at) {
         return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 |
                std::uint32_t{png[at + 2]} << 8 | std::uint32_t{png[at + 3]};
@@ -133,22 +148,24 @@ std::vector<int> rowFilters(const std::vector<std::uint8_t>& png, std::size_t ro
         }
         at += 12 + length;
     }
-    std::vector<std::uint8_t> filtered(rowBytes * 64);
+    const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(picture.width());
+    std::vector<std::uint8_t> filtered(rowBytes * static_cast<std::size_t>(picture.height()));
     uLongf size = static_cast<uLongf>(filtered.size());
     EXPECT_EQ(uncompress(filtered.data(), &size, compressed.data(),
                          static_cast<uLong>(compressed.size())),
               Z_OK);
-    std::vector<int> filters;
+    ImageData data;
     for (std::size_t row = 0; row < size / rowBytes; ++row) {
-        filters.push_back(filtered[row * rowBytes]);
+        data.filters.push_back(filtered[row * rowBytes]);
     }
-    return filters;
+    data.level = compressed.size() < 2 ? -1 : compressed[1] >> 6;
+    return data;
 }
 
-// Each row is filtered the way that makes it smallest, judged row by row
-// (the least sum of the filtered bytes read as signed): a picture whose rows
-// each favour another filter keeps that choice.
-TEST(PngWriter, FiltersEachRowItsOwnWay) {
+// With libpng left to itself, each row is filtered the way that makes it
+// smallest, judged row by row (the least sum of the filtered bytes read as
+// signed): a picture whose rows each favour another filter keeps that choice.
+TEST(PngWriter, FiltersEachRowItsOwnWayWithTheLibrarysDefaults) {
     constexpr std::int32_t width = 48;
     Bitmap picture(width, 6, PixelFormat::Bits24);
     std::uint32_t noise = 2463534242u;
@@ -164,7 +181,117 @@ TEST(PngWriter, FiltersEachRowItsOwnWay) {
         picture.setRawPixel(x, 4, (noise & 0xFFFFFF) ^ 0x010101); // nearly the row above
         picture.setRawPixel(x, 5, static_cast<std::uint32_t>(x % 2) * 0x808080); // stripes: None
     }
-    EXPECT_EQ(rowFilters(pngOf(picture), 1 + 3 * width), (std::vector<int>{1, 2, 0, 3, 2, 0}));
+    const std::vector<std::uint8_t> png = pngOf(picture, libraryDefaults);
+    EXPECT_EQ(imageDataOf(png, picture).filters, (std::vector<int>{1, 2, 0, 3, 2, 0}));
+    EXPECT_EQ(imageDataOf(png, picture).level, 2) << "zlib's default level";
+}
+
+// Noise in the columns from `left` up to `right`, white elsewhere.
+Bitmap noiseBetween(std::int32_t left, std::int32_t right) {
+    Bitmap picture(200, 200, PixelFormat::Bits24);
+    std::uint32_t noise = 12345;
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        for (std::int32_t x = 0; x < picture.width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            picture.setRawPixel(x, y, x >= left && x < right ? noise >> 8 & 0xFFFFFF : 0xFFFFFF);
+        }
+    }
+    return picture;
+}
+
+// Noise in a table of 256 grays.
+Bitmap grayNoise() {
+    std::vector<Color> grays;
+    for (int i = 0; i < 256; ++i) {
+        const auto gray = static_cast<std::uint8_t>(i);
+        grays.push_back({gray, gray, gray});
+    }
+    Bitmap picture(150, 90, PixelFormat::Indexed8, grays);
+    std::uint32_t noise = 777;
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        for (std::int32_t x = 0; x < picture.width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            picture.setRawPixel(x, y, noise >> 24);
+        }
+    }
+    return picture;
+}
+
+Bitmap pageWithPlot(ExpiryModel model, std::int32_t percent, SurfaceSize page = {385, 321}) {
+    ImageControl imageArea(page.surfaceWidth, page.surfaceHeight);
+    redraw(imageArea, percent, model, "no-such-figure.bmp");
+    return *imageArea.picture();
+}
+
+struct SettingsCase {
+    std::string name;
+    Bitmap picture;
+    PngSettings settings;
+    int filter; // of every row
+    int level;  // in zlib's header
+};
+
+// Each kind of picture gets its settings, and its file shows them.
+class PngSettingsOf : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(PngSettingsOf, ShowInItsFile) {
+    const SettingsCase& row = GetParam();
+    EXPECT_EQ(pngSettingsFor(row.picture), row.settings);
+    const std::vector<std::uint8_t> png = pngOf(row.picture);
+    const ImageData data = imageDataOf(png, row.picture);
+    EXPECT_EQ(data.filters,
+              std::vector<int>(static_cast<std::size_t>(row.picture.height()), row.filter));
+    EXPECT_EQ(data.level, row.level);
+    EXPECT_EQ(decodedPixels(png), rgb32Pixels(row.picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PngSettingsOf,
+    testing::Values(
+        // Few pixels differ from their left neighbour: Paeth, zlib's level 9.
+        SettingsCase{"aPageWithItsPlot",
+                     pageWithPlot(ExpiryModel::Uniform, 30),
+                     {PngFilter::Paeth, PngDeflate::Thorough},
+                     4,
+                     3},
+        SettingsCase{"aLargerPage",
+                     pageWithPlot(ExpiryModel::Uniform, 30, {770, 642}),
+                     {PngFilter::Paeth, PngDeflate::Thorough},
+                     4,
+                     3},
+        // Nearly all do: the average filter, Huffman codes alone.
+        SettingsCase{
+            "noise", noiseBetween(0, 200), {PngFilter::Average, PngDeflate::HuffmanOnly}, 3, 0},
+        // Half of them do: Paeth, run-length coding.
+        SettingsCase{"noiseBesideWhite",
+                     noiseBetween(0, 100),
+                     {PngFilter::Paeth, PngDeflate::RunLength},
+                     4,
+                     0},
+        SettingsCase{"aPhotographInATable",
+                     grayNoise(),
+                     {PngFilter::Average, PngDeflate::HuffmanOnly},
+                     3,
+                     0}),
+    [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+// The handout on the white page is never larger than libraryDefaults would
+// make it, for every model at the window's expiry times and the tool's least.
+TEST(PngWriter, AWhitePageIsNoLargerThanWithTheLibrarysDefaults) {
+    std::vector<std::int32_t> percents{1};
+    for (std::int32_t percent = 5; percent <= 100; percent += 5) {
+        percents.push_back(percent);
+    }
+    for (const ExpiryModel model :
+         {ExpiryModel::Calibrate, ExpiryModel::Single, ExpiryModel::Uniform, ExpiryModel::Linear,
+          ExpiryModel::QuarterCircle}) {
+        for (const std::int32_t percent : percents) {
+            const Bitmap page = pageWithPlot(model, percent);
+            const std::size_t before = pngOf(page, libraryDefaults).size();
+            EXPECT_LE(pngOf(page).size(), before)
+                << "model " << static_cast<int>(model) << " at " << percent << " %";
+        }
+    }
 }
 
 // A sink that fails part way, as a full disk does: its own error comes out,

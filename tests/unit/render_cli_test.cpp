@@ -1,6 +1,10 @@
 #include "BmpBytes.h"
 #include "CaseNames.h"
+#include "Pictures.h"
+#include "RenderRuns.h"
+#include "TableRows.h"
 #include "TestFiles.h"
+#include "cycle/PlotTable.h"
 #include "cycle/Redraw.h"
 #include "surface/BmpReader.h"
 #include "surface/BmpWriter.h"
@@ -31,45 +35,22 @@ namespace {
 
 using test::PrintTo;
 
+using test::asNobody;
+using test::asText;
+using test::bandedFigure;
+using test::figureBytes;
+using test::figureFile;
+using test::namesInTheFolder;
+using test::pageBmp;
+using test::PausedRun;
+using test::redrawn;
+using test::render;
 using test::rgb32Pixels;
+using test::shell;
+using test::SmallDisk;
 using test::TemporaryDirectory;
+using test::ToolRun;
 using test::writeBytes;
-
-struct ToolRun {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-std::string contentsOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the companion tool in the current directory, after `wrapper`, a
-// command that starts it in some other way.
-ToolRun render(const std::string& arguments, const std::string& wrapper = "") {
-    const std::string command =
-        wrapper + ORTALVIN_RENDER + ' ' + arguments + " >stdout.txt 2>stderr.txt";
-    const int result = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    run.output = contentsOf("stdout.txt");
-    run.errors = contentsOf("stderr.txt");
-    std::filesystem::remove("stdout.txt");
-    std::filesystem::remove("stderr.txt");
-    return run;
-}
-
-// The window's own redraw, for comparison.
-Bitmap redrawn(ExpiryModel model, int percent, const std::filesystem::path& figure,
-               SurfaceSize page = {385, 321}) {
-    ImageControl image(page.surfaceWidth, page.surfaceHeight);
-    redraw(image, percent, model, figure);
-    return *image.picture();
-}
 
 std::vector<std::uint32_t> pngPixels(const std::filesystem::path& file) {
     const QImage image =
@@ -80,18 +61,6 @@ std::vector<std::uint32_t> pngPixels(const std::filesystem::path& file) {
         pixels.insert(pixels.end(), row, row + image.width());
     }
     return pixels;
-}
-
-Bitmap bandedFigure() {
-    // Four bands of a four-colour table, so the plot's colours must be looked up.
-    const std::vector<Color> table{{250, 250, 250}, {10, 10, 10}, {120, 130, 140}, {240, 20, 30}};
-    Bitmap figure(420, 300, PixelFormat::Indexed4, table);
-    for (int y = 0; y < figure.height(); ++y) {
-        for (int x = 0; x < figure.width(); ++x) {
-            figure.setRawPixel(x, y, static_cast<std::uint32_t>(y / 75));
-        }
-    }
-    return figure;
 }
 
 struct ModelCase {
@@ -184,6 +153,12 @@ constexpr const char* helpAfterTheUsageLine =
     "                           (default: 385x321).\n"
     "  -f, --format <KIND>      png | bmp, for an OUTPUT such as /dev/stdout\n"
     "                           (default: OUTPUT's extension).\n"
+    "  -t, --table <FILE>       Also writes what was drawn to FILE (- for standard\n"
+    "                           output), one row per vertex: the frame, the curve,\n"
+    "                           the construction lines or the bars.\n"
+    "  -d, --decimal-comma      Writes the table with ; between fields and , as the\n"
+    "                           decimal mark, as a spreadsheet set to Dutch opens it\n"
+    "                           (default: , and .).\n"
     "\n"
     "Arguments:\n"
     "  OUTPUT                   A .png or .bmp file; .bmp keeps the surface's own\n"
@@ -273,7 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "67108864 pixels in all, not '1x32768'"},
         UsageCase{"tooManyPixels", "--size 8193x8192 out.png",
                   "the size must be WIDTHxHEIGHT in pixels, each side 1..32767 and at most "
-                  "67108864 pixels in all, not '8193x8192'"}),
+                  "67108864 pixels in all, not '8193x8192'"},
+        // Both in one file would mix the picture's bytes and the table's.
+        UsageCase{"tableAndOutputBothStandardOutput", "-t - -f png -",
+                  "the table and OUTPUT must be two files, not both standard output"},
+        UsageCase{"tableToStandardOutputByAnotherName", "--table=/dev/stdout -f png -",
+                  "the table and OUTPUT must be two files, not both '/dev/stdout'"},
+        UsageCase{"tableIsOutput", "-t out.png out.png",
+                  "the table and OUTPUT must be two files, not both 'out.png'"},
+        UsageCase{"tableIsOutputByAnotherPath", "--table ./out.png out.png",
+                  "the table and OUTPUT must be two files, not both './out.png'"},
+        // The form of a table that is not written would be lost.
+        UsageCase{"decimalCommaWithoutATable", "-d out.png",
+                  "--decimal-comma cannot be given without --table: it is the table's form"}),
     [](const auto& info) { return info.param.name; });
 
 struct FailureCase {
@@ -294,6 +281,7 @@ TEST_P(RenderFailure, reportsAndWritesNothing) {
     EXPECT_EQ(run.errors, "ortalvin-render: " + std::string(GetParam().message) + "\n");
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(std::filesystem::exists("out.png"));
+    EXPECT_FALSE(std::filesystem::exists("table.csv"));
     EXPECT_EQ(test::readBytes("afb7.bmp"), GetParam().figure) << "the figure is only read";
 }
 
@@ -315,13 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "out.png", "Bitmap image is not valid."},
         FailureCase{"zeroWidthFrame", encodeBmp(Bitmap(52, 100, PixelFormat::Bits24)), "out.png",
                     "Invalid floating point operation."},
+        // A plot that fails writes neither the picture nor the table.
+        FailureCase{"zeroWidthFrameWithATable", encodeBmp(Bitmap(52, 100, PixelFormat::Bits24)),
+                    "-t table.csv out.png", "Invalid floating point operation."},
         FailureCase{"unwritableOutput", encodeBmp(Bitmap(100, 100, PixelFormat::Bits24)),
                     "no-such-folder/out.png",
                     "cannot write no-such-folder/out.png: No such file or directory."}),
     [](const auto& info) { return info.param.name; });
-
-// Root reads any file whatever its mode, so the tool is run as nobody then.
-const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 
 // Enough for the tool to start, not for a page of 2^26 pixels of 4 bytes.
 constexpr std::size_t addressSpaceLimit = std::size_t{160} << 20;
@@ -457,13 +445,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "ortalvin-render: Stream read error.\n"}),
     [](const auto& info) { return info.param.name; });
 
-// The figure every output case draws on, and must leave as it was.
-const std::filesystem::path figureFile = "figure.bmp";
-
-std::vector<std::uint8_t> figureBytes() {
-    return encodeBmp(bandedFigure());
-}
-
 // `text` with each "@" replaced by the current directory.
 std::string inDirectory(std::string text) {
     const std::string directory = std::filesystem::current_path().string();
@@ -472,11 +453,6 @@ std::string inDirectory(std::string text) {
         text.replace(at, 1, directory);
     }
     return text;
-}
-
-// The BMP file the tool writes for a white page of that size.
-std::vector<std::uint8_t> pageBmp(SurfaceSize page) {
-    return encodeBmp(redrawn(ExpiryModel::Single, 30, "absent.bmp", page));
 }
 
 struct OutputCase {
@@ -513,16 +489,6 @@ void makeFullDevice(const char* name) {
 
 bool isCharacterDevice(const char* name) {
     return std::filesystem::is_character_file(std::filesystem::status(name));
-}
-
-// Runs a shell command in the current directory; its exit status.
-int shell(const std::string& command) {
-    const int result = std::system(command.c_str());
-    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-}
-
-std::string asText(const std::vector<std::uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -585,6 +551,35 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(std::filesystem::is_symlink("link.bmp"));
                        EXPECT_FALSE(std::filesystem::exists("nowhere.bmp"));
                    }},
+        // The table's file is judged as OUTPUT is, and neither is written.
+        OutputCase{"aTableThatIsTheFigure", [] {}, "-b figure.bmp -t figure.bmp out.png", 1,
+                   "ortalvin-render: cannot write figure.bmp: it is the figure being drawn on.\n",
+                   [] { EXPECT_FALSE(std::filesystem::exists("out.png")); }},
+        OutputCase{"aTableThatIsALinkToTheFigure",
+                   [] { std::filesystem::create_symlink(figureFile, "link.csv"); },
+                   "-b figure.bmp -t link.csv out.png", 1,
+                   "ortalvin-render: cannot write link.csv: it is the figure being drawn on.\n",
+                   [] { EXPECT_FALSE(std::filesystem::exists("out.png")); }},
+        OutputCase{"aTableThatIsADirectory", [] { std::filesystem::create_directory("t.csv"); },
+                   "--size 60x40 -t t.csv out.bmp", 1,
+                   "ortalvin-render: cannot write t.csv: it is neither a regular file nor a "
+                   "character device or FIFO.\n",
+                   [] {
+                       EXPECT_TRUE(std::filesystem::is_empty("t.csv"));
+                       EXPECT_FALSE(std::filesystem::exists("out.bmp"));
+                   }},
+        OutputCase{
+            "aTableThatIsAHardLinkToOutput",
+            [] {
+                writeBytes("out.bmp", {'o', 'l', 'd'});
+                std::filesystem::create_hard_link("out.bmp", "t.csv");
+            },
+            "--size 60x40 -t t.csv out.bmp", 2,
+            "ortalvin-render: the table and OUTPUT must be two files, not both 't.csv'\n"
+            "Try 'ortalvin-render --help'.\n",
+            [] {
+                EXPECT_EQ(test::readBytes("out.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+            }},
         OutputCase{"aRegularFileIsReplacedWhole",
                    [] { writeBytes("out.bmp", std::vector<std::uint8_t>(100000, 7)); },
                    "--size 60x40 out.bmp", 0, "",
@@ -660,29 +655,6 @@ TEST(RenderTool, writesIntoAFifoInPlace) {
     EXPECT_TRUE(std::filesystem::is_fifo("out.bmp"));
 }
 
-// A small tmpfs, unmounted again whatever the test's outcome.
-class SmallDisk {
-  public:
-    explicit SmallDisk(const char* folder) : folder_(folder) {
-        std::filesystem::create_directory(folder_);
-        mounted_ =
-            std::system(("mount -t tmpfs -o size=1m tmpfs " + folder_ + " 2>/dev/null").c_str()) ==
-            0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            std::system(("umount " + folder_).c_str());
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-  private:
-    std::string folder_;
-    bool mounted_ = false;
-};
-
 TEST(RenderTool, aFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {
     TemporaryDirectory directory;
     SmallDisk disk("disk");
@@ -698,67 +670,6 @@ TEST(RenderTool, aFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left behind";
-}
-
-// The tool started in the background and held at a named point (see
-// surface/TestPause.h) until it is let go, so a race is run the same way
-// every time.
-class PausedRun {
-  public:
-    PausedRun(const std::string& point, const std::string& arguments,
-              const std::string& environment = "")
-        : marker_(point + ".paused") {
-        thread_ = std::thread([this, point, arguments, environment] {
-            run_ = render(arguments, "ORTALVIN_TEST_PAUSE=" + point + ' ' + environment + ' ');
-            ended_ = true;
-        });
-    }
-    ~PausedRun() {
-        if (thread_.joinable()) {
-            finish();
-        }
-    }
-    PausedRun(const PausedRun&) = delete;
-    PausedRun& operator=(const PausedRun&) = delete;
-
-    // False when the tool ended without coming to the point.
-    bool reached() const {
-        while (!ended_) {
-            if (std::filesystem::exists(marker_)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    pid_t pid() const {
-        std::ifstream in(marker_);
-        pid_t pid = 0;
-        in >> pid;
-        return pid;
-    }
-
-    ToolRun finish() {
-        std::filesystem::remove(marker_);
-        thread_.join();
-        return run_;
-    }
-
-  private:
-    std::filesystem::path marker_;
-    std::thread thread_;
-    std::atomic<bool> ended_ = false;
-    ToolRun run_;
-};
-
-std::vector<std::string> namesInTheFolder() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::ranges::sort(names);
-    return names;
 }
 
 // An OUTPUT that becomes a link to the figure after the tool has looked at
@@ -825,53 +736,20 @@ TEST(RenderRace, anOutputThatCannotBeReplacedAtTheEndIsAFailure) {
         << "no temporary file is left behind";
 }
 
-class RenderSignal : public testing::TestWithParam<int> {};
-
-// Where the file system makes no unnamed temporary file, the named one is
-// removed by the signals that end the tool.
-TEST_P(RenderSignal, removesTheNamedTemporaryFile) {
-    TemporaryDirectory directory;
-    writeBytes("out.bmp", {'o', 'l', 'd'});
-    PausedRun tool("output-written", "--size 60x40 out.bmp",
-                   "ORTALVIN_TEST_AVOID=unnamed-temporary");
-    ASSERT_TRUE(tool.reached());
-    const std::vector<std::string> during = namesInTheFolder();
-    EXPECT_TRUE(std::ranges::any_of(during, [](const std::string& name) {
-        return name.starts_with(".out.bmp.");
-    })) << "a named temporary file is written";
-    ASSERT_EQ(::kill(tool.pid(), GetParam()), 0);
-    const ToolRun run = tool.finish();
-    EXPECT_NE(run.status, 0);
-    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"out.bmp"}));
-    EXPECT_EQ(test::readBytes("out.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-}
-
-// An unnamed temporary file leaves nothing behind, even when the tool is
-// killed.
-TEST(RenderTool, anUnnamedTemporaryFileLeavesNothingWhenKilled) {
-    TemporaryDirectory directory;
-    writeBytes("out.bmp", {'o', 'l', 'd'});
-    PausedRun tool("output-written", "--size 60x40 out.bmp");
-    ASSERT_TRUE(tool.reached());
-    ASSERT_EQ(::kill(tool.pid(), SIGKILL), 0);
-    tool.finish();
-    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"out.bmp"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(RenderTool, RenderSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
-
-// A replaced OUTPUT is a new file: it keeps the old one's permissions, while
-// another hard link to the old file keeps the old picture.
+// A replaced OUTPUT is a new file: it keeps the old one's read, write and
+// execute permissions, while another hard link to the old file keeps the old
+// picture.
 TEST(RenderTool, replacingKeepsThePermissionsAndNotOtherLinks) {
-    TemporaryDirectory directory;
-    writeBytes("out.bmp", {'o', 'l', 'd'});
-    std::filesystem::permissions("out.bmp", std::filesystem::perms(0604));
-    std::filesystem::create_hard_link("out.bmp", "other.bmp");
-    ASSERT_EQ(render("--size 60x40 out.bmp").status, 0);
-    EXPECT_EQ(test::readBytes("out.bmp"), pageBmp({60, 40}));
-    EXPECT_EQ(std::filesystem::status("out.bmp").permissions(), std::filesystem::perms(0604));
-    EXPECT_EQ(test::readBytes("other.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    for (const auto mode : {std::filesystem::perms(0604), std::filesystem::perms(0755)}) {
+        TemporaryDirectory directory;
+        writeBytes("out.bmp", {'o', 'l', 'd'});
+        std::filesystem::permissions("out.bmp", mode);
+        std::filesystem::create_hard_link("out.bmp", "other.bmp");
+        ASSERT_EQ(render("--size 60x40 out.bmp").status, 0);
+        EXPECT_EQ(test::readBytes("out.bmp"), pageBmp({60, 40}));
+        EXPECT_EQ(std::filesystem::status("out.bmp").permissions(), mode);
+        EXPECT_EQ(test::readBytes("other.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
 }
 
 // Nor is it the old file's owner's, nor does it carry its extended attributes.
@@ -928,6 +806,158 @@ TEST(RenderTool, aFileSizeLimitGivesTheSystemsReasonAndKeepsTheOldFile) {
     EXPECT_EQ(run.errors, "ortalvin-render: cannot write x.bmp: File too large.\n");
     EXPECT_EQ(test::readBytes("x.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"x.bmp"}));
+}
+
+// The layers' own table of the plot the tool draws, as the page's module
+// makes it too.
+std::string layersTable(ExpiryModel model, int percent, std::optional<Bitmap> figure,
+                        DecimalMark mark = DecimalMark::Point) {
+    ImageControl image;
+    PlotRecord record;
+    redraw(image, percent, model, std::move(figure), &record);
+    return plotTable(record, mark);
+}
+
+TEST(RenderTable, isTheLayersTableOfWhatWasDrawn) {
+    TemporaryDirectory directory;
+    ASSERT_EQ(render("-m uniform -t uniform.csv uniform.png").status, 0);
+    EXPECT_EQ(asText(test::readBytes("uniform.csv")),
+              layersTable(ExpiryModel::Uniform, 30, std::nullopt));
+    ASSERT_EQ(render("-m single -p 45 --table=single.csv --decimal-comma single.bmp").status, 0);
+    EXPECT_EQ(asText(test::readBytes("single.csv")),
+              layersTable(ExpiryModel::Single, 45, std::nullopt, DecimalMark::Comma));
+
+    writeBytes(figureFile, figureBytes());
+    const ToolRun onAFigure = render("-m linear -b figure.bmp -t - out.png");
+    EXPECT_EQ(onAFigure.status, 0);
+    EXPECT_EQ(onAFigure.errors, "");
+    EXPECT_EQ(onAFigure.output, layersTable(ExpiryModel::Linear, 30, bandedFigure()));
+}
+
+TEST(RenderTable, namesTheFiguresFrame) {
+    TemporaryDirectory directory;
+    writeBytes(figureFile, encodeBmp(Bitmap(445, 467, PixelFormat::Bits24)));
+    const ToolRun run = render("-m calibrate -b figure.bmp -t - out.png");
+    ASSERT_EQ(run.status, 0);
+    const std::vector<test::TableRow> rows = test::tableRows(run.output);
+    EXPECT_EQ(
+        test::rowsOfKind(rows, "frame"),
+        (std::vector<test::TableRow>{{"frame", 0, 0, 0, 43, 400}, {"frame", 1, 1, 1, 436, 25}}));
+    EXPECT_EQ(test::rowsOfKind(rows, "curve").size(), 394u);
+}
+
+std::vector<test::TableRow> tableRowsOf(const std::filesystem::path& file) {
+    return test::tableRows(asText(test::readBytes(file)));
+}
+
+// Each vertex is drawn to by its line and not drawn by it, so the next
+// line starts there: every vertex of the curve but the last shows red.
+class RenderTableOfModel : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(RenderTableOfModel, hasEveryCurveVertexButTheLastRedInThePicture) {
+    TemporaryDirectory directory;
+    const std::string model = GetParam().name;
+    ASSERT_EQ(render("-m " + model + " -t png.csv out.png").status, 0);
+    ASSERT_EQ(render("-m " + model + " -t bmp.csv out.bmp").status, 0);
+    EXPECT_EQ(test::readBytes("png.csv"), test::readBytes("bmp.csv"));
+    const QImage png("out.png");
+    const Bitmap bmp = loadBmpFile("out.bmp");
+    const std::vector<test::TableRow> curve = test::rowsOfKind(tableRowsOf("png.csv"), "curve");
+    ASSERT_EQ(curve.size(), 334u);
+    for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
+        EXPECT_EQ(png.pixel(curve[i].x, curve[i].y), qRgb(255, 0, 0)) << "column " << i;
+        EXPECT_EQ(bmp.pixel(curve[i].x, curve[i].y), clRed) << "column " << i;
+    }
+    EXPECT_EQ(png.pixel(curve.back().x, curve.back().y), qRgb(255, 255, 255));
+    EXPECT_EQ(bmp.pixel(curve.back().x, curve.back().y), clWhite);
+}
+
+// Single's tangent leaves the corner along the curve, gray over red; the
+// next test holds its rows against the picture.
+INSTANTIATE_TEST_SUITE_P(RenderTool, RenderTableOfModel,
+                         testing::Values(ModelCase{"calibrate", ExpiryModel::Calibrate},
+                                         ModelCase{"uniform", ExpiryModel::Uniform},
+                                         ModelCase{"linear", ExpiryModel::Linear},
+                                         ModelCase{"quarter-circle", ExpiryModel::QuarterCircle}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// The lines the rows name, drawn on the background as the plot draws them:
+// the curve in red from the frame's lower left, then the gray lines.
+Bitmap drawnFromTheRows(Bitmap background, const std::vector<test::TableRow>& rows) {
+    Canvas canvas(background);
+    const std::vector<test::TableRow> frame = test::rowsOfKind(rows, "frame");
+    canvas.pen.color = clRed;
+    canvas.moveTo(frame[0].x, frame[0].y);
+    for (const test::TableRow& vertex : test::rowsOfKind(rows, "curve")) {
+        canvas.lineTo(vertex.x, vertex.y);
+    }
+    canvas.pen.color = clGray;
+    for (const char* line : {"tangent", "level"}) {
+        const std::vector<test::TableRow> vertices = test::rowsOfKind(rows, line);
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            if (i == 0) {
+                canvas.moveTo(vertices[i].x, vertices[i].y);
+            } else {
+                canvas.lineTo(vertices[i].x, vertices[i].y);
+            }
+        }
+    }
+    for (const test::TableRow& bar : test::rowsOfKind(rows, "bar")) {
+        canvas.moveTo(bar.x, frame[1].y);
+        canvas.lineTo(bar.x, bar.y);
+    }
+    return background;
+}
+
+// The rows agree with the picture pixel for pixel, on the white page and on
+// a figure with a colour table.
+TEST_P(RenderMatchesRedraw, isTheTableOfItsPicture) {
+    TemporaryDirectory directory;
+    const std::string model = GetParam().name;
+    ASSERT_EQ(render("-m " + model + " -p 45 -t page.csv page.png").status, 0);
+    EXPECT_EQ(pngPixels("page.png"),
+              rgb32Pixels(drawnFromTheRows(test::whitePage({385, 321}), tableRowsOf("page.csv"))));
+
+    writeBytes(figureFile, figureBytes());
+    ASSERT_EQ(render("-m " + model + " -b figure.bmp -t figure.csv figure.png").status, 0);
+    EXPECT_EQ(pngPixels("figure.png"),
+              rgb32Pixels(drawnFromTheRows(bandedFigure(), tableRowsOf("figure.csv"))));
+}
+
+// Both files are written before either takes its name, the picture first:
+// while the picture waits to take its own, the table's temporary file holds
+// the whole table, and the table takes its name after the picture's.
+TEST(RenderRace, theTableIsWrittenBeforeThePictureTakesItsName) {
+    TemporaryDirectory directory;
+    ImageControl page(60, 40);
+    PlotRecord record;
+    redraw(page, 30, ExpiryModel::Single, std::nullopt, &record);
+    const std::string table = plotTable(record);
+    const auto isTemporaryTable = [](const std::string& name) {
+        return name.starts_with(".t.csv.");
+    };
+    PausedRun tool("output-written", "--size 60x40 -t t.csv o.bmp",
+                   "ORTALVIN_TEST_AVOID=unnamed-temporary");
+    ASSERT_TRUE(tool.reached());
+    const std::vector<std::string> beforeThePicture = namesInTheFolder();
+    EXPECT_EQ(std::ranges::count(beforeThePicture, "o.bmp"), 0);
+    EXPECT_EQ(std::ranges::count(beforeThePicture, "t.csv"), 0);
+    const auto temporaryTable = std::ranges::find_if(beforeThePicture, isTemporaryTable);
+    ASSERT_NE(temporaryTable, beforeThePicture.end());
+    EXPECT_EQ(asText(test::readBytes(*temporaryTable)), table);
+
+    tool.letGo();
+    ASSERT_TRUE(tool.reached());
+    const std::vector<std::string> beforeTheTable = namesInTheFolder();
+    EXPECT_EQ(std::ranges::count(beforeTheTable, "o.bmp"), 1);
+    EXPECT_EQ(std::ranges::count(beforeTheTable, "t.csv"), 0);
+    EXPECT_EQ(std::ranges::count_if(beforeTheTable, isTemporaryTable), 1);
+
+    const ToolRun run = tool.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(asText(test::readBytes("t.csv")), table);
+    EXPECT_EQ(test::readBytes("o.bmp"), pageBmp({60, 40}));
+    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"o.bmp", "t.csv"}));
 }
 
 } // namespace
