@@ -164,6 +164,8 @@ void TForm1::createControls() {
     pickItem(itemIndex_);
     // The image lies under every control, and the group box under its items.
     Image1_ = imageArea::create(window_, windowRedraw_.imageControl(), Image1Id);
+    // Nothing is drawn before the first redraw, nor while its figure is read.
+    imageArea::describe(Image1_, wide(windowRedraw_.description()));
     SetWindowPos(RadioGroup1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(Image1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     layOut(font);

@@ -106,6 +106,8 @@ void TForm1::createControls() {
 void TForm1::nameForScreenReaders() {
     giveScreenReaderRoles();
     Image1->setAccessibleName(textOf(layout::imageName));
+    // Nothing is drawn before the first redraw, nor while its figure is read.
+    Image1->setAccessibleDescription(textOf(windowRedraw_.description()));
     Button1->setAccessibleName(Button1->text());
     Label1->setAccessibleName(Label1->text().trimmed());
     SpinEdit1->setAccessibleName(Label1->text().trimmed());

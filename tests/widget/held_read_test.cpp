@@ -110,6 +110,7 @@ void HeldReadTest::windowShowsBeforeAHeldFirstReadAndDrawsOnceItReturns() {
     TForm1 form;
     QVERIFY(held.holding());
     QVERIFY(form.Image1->image().isNull());
+    QCOMPARE(form.Image1->accessibleDescription(), "Er is niets getekend.");
     showActive(form);
     QVERIFY(showsBusy());
     QSignalSpy redraws(&form, &TForm1::redrawing);

@@ -18,14 +18,18 @@ Windows 7 and 8.1 lack the newer DPI calls that Wine has: the window built
 with the tests' hooks (--hooked), told to take those calls for absent, runs
 each of their ways, and shows through Wine's relay channel that it made the
 older calls in their place; it is placed, paints the page and fits its texts
-as the shipped window does, with the keyboard on "Teken Opnieuw".
+as the shipped window does, with the keyboard on "Teken Opnieuw". The same build,
+its read of afb7.bmp held where the file is opened as on a share that stalls,
+shows its window all the same, answers the probe and says nothing is drawn
+yet, and shows the figure once the read is let go; closed while the read is
+held, the program ends at once.
 
 Each --exe goes with the --probe of its architecture, and with its --hooked
 build where any is given; all of them run in one Wine session.
 
 Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe [--hooked ortalvin.exe]
            [--exe ... --probe ... [--hooked ...]] --render ortalvin-render --prefix WINEPREFIX
-           [--dpi 96] [--only pixels [--only older-windows]]
+           [--dpi 96] [--only pixels [--only older-windows] [--only held-read]]
 """
 
 import argparse
@@ -39,11 +43,13 @@ import sys
 import tempfile
 import time
 
-from wine_session import (RELAY, Failure, Program, WineSession, calls_made, read_rgb_png,
-                          wait_until, wine_loader)
+from wine_session import (DEADLINE, RELAY, Failure, Program, WineSession, calls_made,
+                          read_rgb_png, wait_until, wine_loader)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CORPUS = ROOT / "tests" / "data" / "bmpsuite" / "g"
+# Where the tests' pause point holds the figure's read (surface/TestPause.h).
+HELD = "figure-open.paused"
 PROJECT_VERSION = re.search(r"project\(Ortalvin VERSION ([0-9.]+)",
                             (ROOT / "CMakeLists.txt").read_text()).group(1)
 MODELS = ("calibrate", "single", "uniform", "linear", "quarter-circle")
@@ -507,6 +513,37 @@ class Checks:
         if made != wanted:
             raise Failure(f"the window called {sorted(made)}, wanted {sorted(wanted)}")
 
+    def held_read(self, hooked):
+        """A figure whose read is held where it is opened, as on a share that stalls."""
+        figure = CORPUS / "rgb24.bmp"
+        held = {"ORTALVIN_TEST_PAUSE": "figure-open"}
+        folder = self.folder("held", figure)
+        with self.start(folder, hooked, environment=held) as program:
+            try:
+                state = program.state()
+            except subprocess.TimeoutExpired:
+                # The probe asks the window itself, which a blocked window never answers.
+                raise Failure("the window did not answer while its read was held") from None
+            if not (folder / HELD).exists():
+                raise Failure("the window showed, but not while its read was held")
+            described = program.control(state, IMAGE)["accessible"]["description"]
+            if described != "Er is niets getekend.":
+                raise Failure(f"while its read is held the image area says {described!r}")
+            (folder / HELD).unlink()
+            self.shows(program, self.expected("single", 30, figure), "the figure let go")
+        folder = self.folder("held and closed", figure)
+        with self.start(folder, hooked, environment=held) as program:
+            program.state()
+            self.session.wine(program.probe, "close").wait(timeout=DEADLINE)
+            try:
+                status = program.process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                raise Failure("closed while its read was held, the program did not end") from None
+            if status != 0:
+                raise Failure(f"closed while its read was held, the program ended with {status}")
+            if not (folder / HELD).exists():
+                raise Failure("the read was let go before the program ended")
+
     def large_figure(self):
         """A figure larger than the screen: the window's top-left corner, its
         caption and every control stay in the work area."""
@@ -539,7 +576,7 @@ def main():
     parser.add_argument("--dpi", type=int, default=96)
     parser.add_argument("--only", action="append",
                         choices=("pixels", "placement", "controls", "screen-reader",
-                                 "older-windows"))
+                                 "older-windows", "held-read"))
     args = parser.parse_args()
     if len(args.exe) != len(args.probe):
         parser.error("each --exe goes with a --probe")
@@ -550,11 +587,12 @@ def main():
               in zip(args.exe, args.probe, args.hooked or [None] * len(args.exe))]
     groups = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
               "controls": ["focus", "controls", "error_box"],
-              "screen-reader": ["screen_reader"], "older-windows": []}
+              "screen-reader": ["screen_reader"], "older-windows": [], "held-read": []}
     names = [name for group in args.only for name in groups[group]] if args.only else \
         ["placement", "large_figure", "pixel_table", "figures", "focus", "controls", "error_box",
          "screen_reader"]
     older = not args.only or "older-windows" in args.only
+    stalled = not args.only or "held-read" in args.only
     failed = 0
     with tempfile.TemporaryDirectory(prefix="ortalvin-wine-") as scratch, \
             WineSession(args.prefix, builds[0][1], args.dpi) as session:
@@ -570,6 +608,8 @@ def main():
             if hooked and older:
                 runs += [(f"as {windows}", functools.partial(checks.older_windows, hooked, windows))
                          for windows in OLDER_WINDOWS]
+            if hooked and stalled:
+                runs.append(("held_read", functools.partial(checks.held_read, hooked)))
             for name, run in runs:
                 start = time.monotonic()
                 try:
