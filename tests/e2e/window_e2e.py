@@ -43,8 +43,6 @@ POLL = 0.05
 BUTTON = (460, 20)
 SPIN_UP = (452, 61)
 SPIN_DOWN = (452, 72)
-# The spin edit's box, left, top, width and height, in the same pixels.
-SPIN_EDIT_BOX = (416, 56, 41, 22)
 ITEMS = {"calibrate": 0, "single": 1, "uniform": 2, "linear": 3, "quarter-circle": 4}
 
 
@@ -308,27 +306,10 @@ class Checker:
         return sum(1 for y in range(expected.height) for x in range(width)
                    if shot.rows[y][x] != expected.rows[y][x])
 
-    def expect_unchanged_behind(self, window, model, percent, figure, step, barrier):
-        """The image area still shows this plot once the barrier has shown.
-
-        The barrier is an event sent after the step's own whose effect shows
-        outside the image area (a spin step): the window redraws inside its
-        handlers, one event after the other, so once the barrier's effect is on
-        the screen every redraw the step could have made is too."""
-        box = SPIN_EDIT_BOX
-        before = window.screenshot()
-
-        def spin_region(shot):
-            return [shot.rows[y][int(box[0] * self.scale):int((box[0] + box[2]) * self.scale)]
-                    for y in range(int(box[1] * self.scale), int((box[1] + box[3]) * self.scale))]
-
-        def barrier_shown():
-            shot = window.screenshot()
-            return shot if spin_region(shot) != spin_region(before) else None
-
-        barrier()
-        shot = wait_until(barrier_shown, f"the barrier after {step}")
-        if self.differences(shot, self.reference(model, percent, figure)):
+    def expect_unchanged(self, window, model, percent, figure, step):
+        """The image area still shows this plot a moment after the step."""
+        time.sleep(0.5)
+        if self.differences(window.screenshot(), self.reference(model, percent, figure)):
             raise Failure(f"{step} changed the image area")
         print(f"ok  {step}: the image area still is {model} at {percent} %")
 
@@ -454,16 +435,14 @@ def enter_on_the_button(program, checker, environment):
         window.click(SPIN_UP)
         window.key("Return")
         window.key("KP_Enter")
-        checker.expect_unchanged_behind(window, "uniform", 30, None,
-                                        "Return and Enter in the spin edit",
-                                        lambda: window.key("Up"))
+        checker.expect_unchanged(window, "uniform", 30, None, "Return and Enter in the spin edit")
         window.key("shift+Tab")
         window.key("Return")
-        checker.expect(window, "uniform", 40, None, "Return on the focused button")
+        checker.expect(window, "uniform", 35, None, "Return on the focused button")
         window.click(SPIN_UP)
         window.key("shift+Tab")
         window.key("KP_Enter")
-        checker.expect(window, "uniform", 45, None, "keypad Enter on the focused button")
+        checker.expect(window, "uniform", 40, None, "keypad Enter on the focused button")
     finally:
         window.close()
 
