@@ -2,14 +2,16 @@
 
 #include "plot/PlotCurve.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ortalvin {
 
 // Point: fields between commas, "0.5", for scripts and spreadsheets set to
 // English. Comma: fields between semicolons, "0,5", as a spreadsheet set to
-// Dutch (or any language with a decimal comma) opens a file.
-enum class DecimalMark { Point, Comma };
+// Dutch (or any language with a decimal comma) opens a file. The page's
+// script gives it as this number.
+enum class DecimalMark : std::int32_t { Point = 0, Comma = 1 };
 
 // The table of what a plot drew, one line per row, each ending in "\n":
 //   kind,index,t,value,x,y

@@ -24,8 +24,9 @@ SurfaceSize whitePage(double pixelRatio) {
             static_cast<std::int32_t>(std::lround(ImageControl::defaultHeight * pixelRatio))};
 }
 
-WindowRedraw::WindowRedraw(std::filesystem::path figure, std::string figureName)
-    : figure_(std::move(figure)), figureName_(std::move(figureName)) {}
+WindowRedraw::WindowRedraw(std::filesystem::path figure, std::string figureName,
+                           PlotKeeping keeping)
+    : figure_(std::move(figure)), figureName_(std::move(figureName)), keeping_(keeping) {}
 
 void WindowRedraw::followPixelRatio(double pixelRatio) {
     const SurfaceSize page = whitePage(pixelRatio);
@@ -54,10 +55,17 @@ RedrawReport WindowRedraw::redraw(const RedrawRequest& request, FigureRead read)
     } catch (const std::exception& error) {
         return failed(RedrawOutcome::FigureRefused, error);
     }
+    // The background is on the area now: the plot it showed has gone.
+    drawnPlot_.reset();
     try {
         const ExpiryModel model = expiryModelAt(request.itemIndex);
-        plotOn(imageControl_, request.spinValue, model, surface);
+        PlotRecord record;
+        plotOn(imageControl_, request.spinValue, model, surface,
+               keeping_ == PlotKeeping::Kept ? &record : nullptr);
         description_ = drawnDescription(model, request.spinValue, background, figureName_);
+        if (keeping_ == PlotKeeping::Kept && background != Background::EmptyFigure) {
+            drawnPlot_ = DrawnPlot{request.spinValue, model, std::move(record)};
+        }
         return {RedrawOutcome::Drawn, {}, description_};
     } catch (const std::exception& error) {
         description_ = failedPlotDescription(background, figureName_);

@@ -3,6 +3,7 @@
 #include "cycle/ImageControl.h"
 #include "cycle/ImageDescription.h"
 #include "cycle/Redraw.h"
+#include "plot/PlotCurve.h"
 #include "surface/Bitmap.h"
 #include "surface/SurfaceSize.h"
 
@@ -54,6 +55,19 @@ struct FigureRead {
 };
 FigureRead readFigure(const std::filesystem::path& figure);
 
+// Whether a window keeps what its last plot drew, for a front-end that hands
+// it on: the page saves the picture and its table; the windows save nothing
+// and keep nothing.
+enum class PlotKeeping { None, Kept };
+
+// The plot the image area shows whole: the controls it was drawn for and
+// what it drew.
+struct DrawnPlot {
+    std::int32_t spinValue = 0;
+    ExpiryModel model = ExpiryModel::Calibrate;
+    PlotRecord record;
+};
+
 // The white page in device pixels on a screen of this pixel ratio: the image
 // area's stored size scaled, so that the plot's frame follows from the
 // scaled size and each surface pixel stays one device pixel.
@@ -64,10 +78,16 @@ class WindowRedraw {
     // The figure is looked up as `figure` and named `figureName` in the
     // description.
     explicit WindowRedraw(std::filesystem::path figure = defaultFigure,
-                          std::string figureName = defaultFigure.string());
+                          std::string figureName = defaultFigure.string(),
+                          PlotKeeping keeping = PlotKeeping::None);
 
     const ImageControl& imageControl() const { return imageControl_; }
     const std::string& description() const { return description_; }
+
+    // Kept, the plot the image area shows, as the companion tool would write
+    // it: none before the first plot, after one that failed or that met an
+    // empty figure; a refused figure leaves it as it was.
+    const std::optional<DrawnPlot>& drawnPlot() const { return drawnPlot_; }
 
     // The name the description gives the figure from the next redraw on.
     void nameFigure(std::string figureName) { figureName_ = std::move(figureName); }
@@ -86,8 +106,10 @@ class WindowRedraw {
 
     std::filesystem::path figure_;
     std::string figureName_;
+    PlotKeeping keeping_;
     ImageControl imageControl_;
     std::string description_{nothingDrawnDescription};
+    std::optional<DrawnPlot> drawnPlot_;
 };
 
 } // namespace ortalvin

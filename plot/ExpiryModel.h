@@ -2,7 +2,9 @@
 
 #include "arithmetic/ExtendedChoice.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace ortalvin {
@@ -15,6 +17,32 @@ enum class ExpiryModel : std::int32_t {
     Linear = 3,
     QuarterCircle = 4,
 };
+
+struct ModelName {
+    std::string_view name;
+    ExpiryModel model;
+};
+
+// Each model's name in words a command line takes, in the order of the radio
+// items: the companion tool's -m reads them, and the page names the files it
+// saves with them.
+inline constexpr std::array<ModelName, 5> modelNames{{
+    {"calibrate", ExpiryModel::Calibrate},
+    {"single", ExpiryModel::Single},
+    {"uniform", ExpiryModel::Uniform},
+    {"linear", ExpiryModel::Linear},
+    {"quarter-circle", ExpiryModel::QuarterCircle},
+}};
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < modelNames.size(); ++i) {
+            if (modelNames[i].model != static_cast<ExpiryModel>(i)) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "a model's name is found by its radio item");
 
 inline constexpr std::int32_t componentCount = 30;
 

@@ -18,26 +18,12 @@ namespace ortalvin {
 
 namespace {
 
-struct ModelName {
-    std::string_view name;
-    ExpiryModel model;
-};
-
-// Every model's name on the command line, in the order of the window's radio
-// items. The parsing, the help text and the complaint about an unknown name
-// all read them here.
-constexpr std::array<ModelName, 5> modelNames{{
-    {"calibrate", ExpiryModel::Calibrate},
-    {"single", ExpiryModel::Single},
-    {"uniform", ExpiryModel::Uniform},
-    {"linear", ExpiryModel::Linear},
-    {"quarter-circle", ExpiryModel::QuarterCircle},
-}};
-
 constexpr std::int32_t minPercent = 1;
 constexpr std::int32_t maxPercent = 100;
 
-// The names in the table's order, the last two joined by `lastSeparator`.
+// The parsing, the help text and the complaint about an unknown name all
+// read the models' names from modelNames. Here they are in its order, the
+// last two joined by `lastSeparator`.
 std::string joinedModelNames(std::string_view separator, std::string_view lastSeparator) {
     std::string joined;
     for (std::size_t i = 0; i < modelNames.size(); ++i) {

@@ -1,20 +1,24 @@
 // Writes what the page shows alike with the windows, as JSON on standard
 // output: its texts, its stored layout, the spin edit's rules, the error box's
-// title, the messages the page forms itself and the numbers of the module's
-// redraw outcomes. The page cannot include the
+// title, the messages the page forms itself, the numbers of the module's
+// redraw outcomes and decimal marks, and the models' names that name the
+// files the page saves. The page cannot include the
 // shared headers, so its build fills its HTML, style and script from this.
 
 #include "cycle/ErrorText.h"
 #include "cycle/ImageControl.h"
+#include "cycle/PlotTable.h"
 #include "cycle/Redraw.h"
 #include "cycle/WindowLayout.h"
 #include "cycle/WindowRedraw.h"
 #include "surface/Error.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -51,12 +55,19 @@ std::string box(const layout::Box& b) {
     return out.str();
 }
 
-std::string items() {
+// A JSON array of the texts.
+std::string quotedList(std::span<const std::string_view> texts) {
     std::string out = "[";
-    for (std::size_t i = 0; i < layout::radioGroup1Items.size(); ++i) {
-        out += (i == 0 ? "" : ", ") + quoted(layout::radioGroup1Items[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + quoted(texts[i]);
     }
     return out + ']';
+}
+
+std::string modelNames() {
+    std::array<std::string_view, ortalvin::modelNames.size()> names;
+    std::ranges::transform(ortalvin::modelNames, names.begin(), &ortalvin::ModelName::name);
+    return quotedList(names);
 }
 
 std::string spinRules() {
@@ -76,6 +87,14 @@ std::string outcomes() {
         << R"(, "plotFailed": )" << static_cast<std::int32_t>(RedrawOutcome::PlotFailed)
         << R"(, "figureRefused": )" << static_cast<std::int32_t>(RedrawOutcome::FigureRefused)
         << '}';
+    return out.str();
+}
+
+std::string decimalMarks() {
+    using ortalvin::DecimalMark;
+    std::ostringstream out;
+    out << R"({"point": )" << static_cast<std::int32_t>(DecimalMark::Point) << R"(, "comma": )"
+        << static_cast<std::int32_t>(DecimalMark::Comma) << '}';
     return out.str();
 }
 
@@ -103,11 +122,13 @@ int main() {
               << R"(  "button1Caption": )" << quoted(layout::button1Caption) << ",\n"
               << R"(  "label1Caption": )" << quoted(layout::label1Caption) << ",\n"
               << R"(  "radioGroup1Caption": )" << quoted(layout::radioGroup1Caption) << ",\n"
-              << R"(  "radioGroup1Items": )" << items() << ",\n"
+              << R"(  "radioGroup1Items": )" << quotedList(layout::radioGroup1Items) << ",\n"
               << R"(  "initialItem": )" << static_cast<std::int32_t>(layout::initialModel) << ",\n"
               << R"(  "spinEdit1Rules": )" << spinRules() << ",\n"
               << R"(  "imageName": )" << quoted(layout::imageName) << ",\n"
               << R"(  "redrawOutcomes": )" << outcomes() << ",\n"
+              << R"(  "decimalMarks": )" << decimalMarks() << ",\n"
+              << R"(  "modelNames": )" << modelNames() << ",\n"
               << R"(  "errorTitle": )" << quoted(ortalvin::programTitle(moduleFile)) << ",\n"
               << R"(  "figureFile": )"
               << quoted(

@@ -2,6 +2,7 @@
 // page's script. The figure is the file afb7.bmp in the module's file system,
 // which the script writes when the user gives one.
 
+#include "cycle/PlotTable.h"
 #include "cycle/WindowRedraw.h"
 
 #include <algorithm>
@@ -14,9 +15,12 @@
 
 namespace {
 
-ortalvin::WindowRedraw windowRedraw;
+// The page saves what it shows: the redraw keeps what it drew.
+ortalvin::WindowRedraw windowRedraw{ortalvin::defaultFigure, ortalvin::defaultFigure.string(),
+                                    ortalvin::PlotKeeping::Kept};
 ortalvin::RedrawReport lastRedraw;
 std::vector<std::uint32_t> rows;
+std::string table;
 
 const ortalvin::ImageControl& imageArea() {
     return windowRedraw.imageControl();
@@ -76,6 +80,35 @@ EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinPictureWidth() {
 
 EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinPictureHeight() {
     return hasPixels() ? imageArea().picture()->height() : 0;
+}
+
+// The radio item of the plot the area shows whole, as the companion tool
+// would write it; −1 while there is none (ortalvin::WindowRedraw::drawnPlot).
+EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinDrawnItem() {
+    const auto& drawn = windowRedraw.drawnPlot();
+    return drawn ? static_cast<std::int32_t>(drawn->model) : -1;
+}
+
+// Its spin value; 0 while there is none.
+EMSCRIPTEN_KEEPALIVE std::int32_t ortalvinDrawnSpinValue() {
+    const auto& drawn = windowRedraw.drawnPlot();
+    return drawn ? drawn->spinValue : 0;
+}
+
+// Its table, as ortalvin-render --table writes it, with the decimal mark of
+// that number (ortalvin::DecimalMark); valid until the next call. Null while
+// there is no plot, or when out of memory.
+EMSCRIPTEN_KEEPALIVE const char* ortalvinTable(std::int32_t decimalMark) {
+    const auto& drawn = windowRedraw.drawnPlot();
+    if (!drawn) {
+        return nullptr;
+    }
+    try {
+        table = ortalvin::plotTable(drawn->record, static_cast<ortalvin::DecimalMark>(decimalMark));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return table.c_str();
 }
 
 // Rows top … top + count − 1 of the picture as RGBA bytes, a canvas's

@@ -2,6 +2,7 @@
 #include "Pictures.h"
 #include "TestFiles.h"
 #include "cycle/ImageDescription.h"
+#include "cycle/PlotTable.h"
 #include "cycle/WindowRedraw.h"
 #include "surface/BmpWriter.h"
 
@@ -198,6 +199,67 @@ TEST(WindowRedraw, namesTheFigureAsTheFrontEndDoes) {
     EXPECT_EQ(window.redraw({30, 0, 1.0}).description,
               "Calibreren, vervaltijd 30 %, op de figuur Zoë.bmp. De curve bereikt aan de "
               "rechterrand van het kader 100 % van de volle hoogte.");
+}
+
+// The table the companion tool writes for the plot on this background.
+std::string toolsTable(std::optional<Bitmap> figure, SurfaceSize page, ExpiryModel model,
+                       std::int32_t spinValue) {
+    ImageControl imageArea(page.surfaceWidth, page.surfaceHeight);
+    PlotRecord record;
+    redraw(imageArea, spinValue, model, std::move(figure), &record);
+    return plotTable(record);
+}
+
+// What a window that keeps its plot has kept after each redraw: the plot the
+// area shows whole, or none.
+TEST(WindowRedraw, keepsThePlotTheAreaShowsWholeAsTheToolWouldWriteIt) {
+    TemporaryDirectory directory;
+    WindowRedraw window(defaultFigure, defaultFigure.string(), PlotKeeping::Kept);
+    EXPECT_FALSE(window.drawnPlot()) << "nothing before the first plot";
+
+    window.redraw({30, 2, 2.0});
+    ASSERT_TRUE(window.drawnPlot());
+    EXPECT_EQ(window.drawnPlot()->model, ExpiryModel::Uniform);
+    EXPECT_EQ(window.drawnPlot()->spinValue, 30);
+    EXPECT_EQ(plotTable(window.drawnPlot()->record),
+              toolsTable(std::nullopt, {770, 642}, ExpiryModel::Uniform, 30));
+
+    writeBytes(defaultFigure, {'B', 'M'});
+    window.redraw({55, 3, 1.0});
+    ASSERT_TRUE(window.drawnPlot()) << "a refused figure leaves it";
+    EXPECT_EQ(window.drawnPlot()->spinValue, 30);
+
+    const Bitmap figure = test::whitePage({200, 150});
+    putFigure(figure);
+    window.redraw({55, 1, 1.0});
+    ASSERT_TRUE(window.drawnPlot());
+    EXPECT_EQ(plotTable(window.drawnPlot()->record),
+              toolsTable(figure, {385, 321}, ExpiryModel::Single, 55));
+
+    // Each of these leaves none, after a plot that was kept.
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> noneAfter{
+        {"an empty figure", {}},
+        {"a plot that failed on a figure too narrow", encodeBmp(test::whitePage({52, 100}))},
+    };
+    for (const auto& [what, bytes] : noneAfter) {
+        putFigure(figure);
+        window.redraw({30, 0, 1.0});
+        ASSERT_TRUE(window.drawnPlot());
+        writeBytes(defaultFigure, bytes);
+        window.redraw({30, 0, 1.0});
+        EXPECT_FALSE(window.drawnPlot()) << what;
+    }
+    putFigure(figure);
+    window.redraw({30, 0, 1.0});
+    EXPECT_EQ(window.redraw({30, 7, 1.0}).outcome, RedrawOutcome::PlotFailed);
+    EXPECT_FALSE(window.drawnPlot()) << "an item that names no model";
+}
+
+TEST(WindowRedraw, theWindowsKeepNoPlot) {
+    TemporaryDirectory directory;
+    WindowRedraw window;
+    window.redraw({30, 2, 1.0});
+    EXPECT_FALSE(window.drawnPlot());
 }
 
 } // namespace
