@@ -66,7 +66,8 @@ std::string quotedList(std::span<const std::string_view> texts) {
 
 std::string modelNames() {
     std::array<std::string_view, ortalvin::modelNames.size()> names;
-    std::ranges::transform(ortalvin::modelNames, names.begin(), &ortalvin::ModelName::name);
+    std::transform(ortalvin::modelNames.begin(), ortalvin::modelNames.end(), names.begin(),
+                   [](const ortalvin::ModelName& model) { return model.name; });
     return quotedList(names);
 }
 

@@ -29,6 +29,10 @@
   const errorBox = document.getElementById("ErrorBox");
   const errorText = document.getElementById("ErrorText");
   const description = document.getElementById("ImageDescription");
+  const savePictureButton = document.getElementById("SavePicture");
+  const saveTableButton = document.getElementById("SaveTable");
+  const decimalComma = document.getElementById("DecimalComma");
+  const saveState = document.getElementById("SaveState");
   const controls = [button, spin, spinUp, spinDown, ...radios, figureInput];
 
 
@@ -85,6 +89,7 @@
   // Every redraw takes this road: the worker redraws, the canvas shows what
   // it drew, even on failure, and a failure's message follows.
   function showRedraw(request, answer) {
+    followDrawnPlot(answer);
     if (answer.paintFailure) {
       showError(answer.paintFailure);
       return;
@@ -455,6 +460,81 @@
     takeFigure(file, entry !== null && entry.isDirectory);
   });
 
+  // ---- Saving: the picture and its table, as ortalvin-render writes them ----
+
+  // What the buttons save is the plot the area shows whole; while it shows
+  // none (a plot that failed, an empty figure) they are disabled, and the
+  // line beneath them says why.
+  function followDrawnPlot({ drawnItem }) {
+    const drawn = drawnItem >= 0;
+    savePictureButton.disabled = !drawn;
+    saveTableButton.disabled = !drawn;
+    saveState.textContent = drawn ? "" : texts.nothingToSave;
+  }
+
+  // A spreadsheet in a language that writes a decimal comma opens the table
+  // in the tool's -d form; the box says which form is saved and changes it.
+  function usesDecimalComma() {
+    for (const language of navigator.languages) {
+      try {
+        const parts = new Intl.NumberFormat(language).formatToParts(0.5);
+        return parts.some((part) => part.type === "decimal" && part.value === ",");
+      } catch {
+        // Not a language tag, such as the "C" WebKitGTK takes from the
+        // POSIX locale: the next one decides.
+      }
+    }
+    return false;
+  }
+
+  // The file's name, after the model and the spin value of the plot saved,
+  // as the tool's -m and -p name them.
+  function savedFileName({ drawnItem, drawnSpinValue }, extension) {
+    return filledIn(texts.savedFile, { model: facts.modelNames[drawnItem],
+                                       percent: drawnSpinValue }) + extension;
+  }
+
+  // The browser saves the file as it saves any download. The link's address
+  // stays valid until the next file of its kind is offered.
+  const offered = {};
+  function offer(blob, name, kind) {
+    if (offered[kind] !== undefined) {
+      URL.revokeObjectURL(offered[kind]);
+    }
+    offered[kind] = URL.createObjectURL(blob);
+    const link = document.createElement("a");
+    link.href = offered[kind];
+    link.download = name;
+    link.click();
+  }
+
+  function saved(answer, made) {
+    if (answer.saveFailure !== undefined) {
+      showError(answer.saveFailure);
+    } else if (answer.drawnItem >= 0) {
+      made();
+    }
+  }
+
+  async function savePicture() {
+    const answer = await ask("savePicture", () => [{ kind: "savePicture" }, []], areaPixels);
+    saved(answer, () => offer(answer.png, savedFileName(answer, ".png"), "png"));
+  }
+
+  async function saveTable() {
+    const mark = decimalComma.checked ? facts.decimalMarks.comma : facts.decimalMarks.point;
+    const answer = await ask("saveTable", () => [{ kind: "saveTable", decimalMark: mark }, []], 0);
+    saved(answer, () => offer(new Blob([answer.table], { type: "text/csv" }),
+                              savedFileName(answer, ".csv"), "csv"));
+  }
+
+  function startSaving() {
+    decimalComma.checked = usesDecimalComma();
+    decimalComma.disabled = false;
+    savePictureButton.addEventListener("click", savePicture);
+    saveTableButton.addEventListener("click", saveTable);
+  }
+
   // ---- The tests' hooks ----
 
   if (window.ortalvinBoot.testHooks) {
@@ -508,6 +588,7 @@
     for (const control of controls) {
       control.disabled = false;
     }
+    startSaving();
     followZoomAndPixelRatio();
     document.body.classList.remove("loading");
     performance.mark("ortalvin-first-plot");

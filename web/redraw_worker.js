@@ -48,6 +48,7 @@ function redraw({ value, model, ratio }) {
     description: module.UTF8ToString(module._ortalvinDescription()),
     areaWidth: module._ortalvinAreaWidth(),
     areaHeight: module._ortalvinAreaHeight(),
+    ...drawnPlot(),
   };
   try {
     answer.width = sendPicture();
@@ -94,7 +95,131 @@ function removeFigure() {
   return {};
 }
 
-const handlers = { redraw, takeFigure, removeFigure };
+// ---- Saving: the plot the area shows, as ortalvin-render writes it. ----
+
+// The radio item and the spin value of the plot the area shows whole; the
+// item is -1 while there is none to save.
+function drawnPlot() {
+  return { drawnItem: module._ortalvinDrawnItem(), drawnSpinValue: module._ortalvinDrawnSpinValue() };
+}
+
+const crcTable = Array.from({ length: 256 }, (_, byte) => {
+  let crc = byte;
+  for (let bit = 0; bit < 8; ++bit) {
+    crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return crc >>> 0;
+});
+
+// A PNG chunk: its length, its type, its data and the CRC of type and data.
+function pngChunk(type, data) {
+  const chunk = new Uint8Array(12 + data.length);
+  const view = new DataView(chunk.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; ++i) {
+    chunk[4 + i] = type.charCodeAt(i);
+  }
+  chunk.set(data, 8);
+  let crc = 0xFFFFFFFF;
+  for (let i = 4; i < 8 + data.length; ++i) {
+    crc = crcTable[(crc ^ chunk[i]) & 0xFF] ^ (crc >>> 8);
+  }
+  view.setUint32(8 + data.length, (crc ^ 0xFFFFFFFF) >>> 0);
+  return chunk;
+}
+
+// A row of RGBA bytes into `out` as a PNG row of RGB bytes after the Paeth
+// filter, which the tool's writer takes for drawings too: each byte less
+// the one its left, upper and upper left neighbours predict. `rows` holds
+// the raw row above it and takes this one's.
+function filterRow(rgba, width, rows, out) {
+  out[0] = 4;
+  for (let x = 0; x < width; ++x) {
+    for (let channel = 0; channel < 3; ++channel) {
+      const i = x * 3 + channel;
+      const value = rgba[x * 4 + channel];
+      const left = x > 0 ? rows.current[i - 3] : 0;
+      const up = rows.above[i];
+      const upLeft = x > 0 ? rows.above[i - 3] : 0;
+      const estimate = left + up - upLeft;
+      const fromLeft = Math.abs(estimate - left);
+      const fromUp = Math.abs(estimate - up);
+      const fromUpLeft = Math.abs(estimate - upLeft);
+      const predicted = fromLeft <= fromUp && fromLeft <= fromUpLeft ? left
+        : fromUp <= fromUpLeft ? up : upLeft;
+      rows.current[i] = value;
+      out[1 + i] = value - predicted;
+    }
+  }
+  [rows.above, rows.current] = [rows.current, rows.above];
+}
+
+// The picture as a PNG of 8-bit RGB, every pixel opaque as the surface's
+// are, without a colour profile, as the tool writes it; zlib's deflate is
+// the browser's own. The rows go a band at a time, so the picture is never
+// held twice.
+async function pngOfPicture() {
+  const width = module._ortalvinPictureWidth();
+  const height = module._ortalvinPictureHeight();
+  const deflate = new CompressionStream("deflate");
+  const compressed = new Response(deflate.readable).arrayBuffer();
+  const writer = deflate.writable.getWriter();
+  // The row above the first is all zeros.
+  const raw = { above: new Uint8Array(width * 3), current: new Uint8Array(width * 3) };
+  const rowBytes = 1 + width * 3;
+  const band = Math.max(1, Math.floor(bandPixels / width));
+  for (let top = 0; top < height; top += band) {
+    const rows = Math.min(band, height - top);
+    const address = module._ortalvinRgbaRows(top, rows);
+    if (address === 0) {
+      throw new RangeError(outOfMemory);
+    }
+    const rgba = module.HEAPU8.subarray(address, address + width * rows * 4);
+    const filtered = new Uint8Array(rows * rowBytes);
+    for (let y = 0; y < rows; ++y) {
+      filterRow(rgba.subarray(y * width * 4), width, raw,
+                filtered.subarray(y * rowBytes, (y + 1) * rowBytes));
+    }
+    await writer.write(filtered);
+  }
+  await writer.close();
+  const header = new Uint8Array(13);
+  const view = new DataView(header.buffer);
+  view.setUint32(0, width);
+  view.setUint32(4, height);
+  // 8 bits a channel, RGB, deflate, adaptive filtering, no interlace.
+  header.set([8, 2, 0, 0, 0], 8);
+  const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+  return new Blob([signature, pngChunk("IHDR", header),
+                   pngChunk("IDAT", new Uint8Array(await compressed)),
+                   pngChunk("IEND", new Uint8Array(0))], { type: "image/png" });
+}
+
+// What the page saves, with the plot it shows; nothing while it shows none,
+// as a redraw asked for before may have left.
+async function savePicture() {
+  const drawn = drawnPlot();
+  if (drawn.drawnItem < 0) {
+    return drawn;
+  }
+  try {
+    return { ...drawn, png: await pngOfPicture() };
+  } catch (error) {
+    return { ...drawn, saveFailure: error instanceof RangeError ? outOfMemory : String(error.message) };
+  }
+}
+
+function saveTable({ decimalMark }) {
+  const drawn = drawnPlot();
+  if (drawn.drawnItem < 0) {
+    return drawn;
+  }
+  const address = module._ortalvinTable(decimalMark);
+  return address === 0 ? { ...drawn, saveFailure: outOfMemory }
+    : { ...drawn, table: module.UTF8ToString(address) };
+}
+
+const handlers = { redraw, takeFigure, removeFigure, savePicture, saveTable };
 
 // ---- The tests' hooks: the points the worker is held at, and a look at its files. ----
 
@@ -134,10 +259,12 @@ function testFiles() {
 // even while one is held.
 let queue = null;
 
-// Each kind of request is a point a test may hold it at before it runs.
+// Each kind of request is a point a test may hold it at before it runs. A
+// handler may answer later, and the next request waits for it.
 function answer(request) {
   const handler = handlers[request.kind];
-  queue = queue.then(() => pausedAt(request.kind)).then(() => postMessage(handler(request)));
+  queue = queue.then(() => pausedAt(request.kind)).then(() => handler(request))
+    .then((answer) => postMessage(answer));
 }
 
 function start({ module: compiled, testHooks }) {

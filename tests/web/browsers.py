@@ -5,7 +5,10 @@ WebKitWebDriver; Firefox ESR by puppeteer-core over WebDriver BiDi
 (firefox_driver.mjs), as Debian has no geckodriver. A test sees a Browser:
 get, script, element, elements, press, title and quit; screen_ratio in
 Chromium and Firefox; cdp in Chromium alone. An element's screenshot() is its pixels as rows of RGB bytes:
-(width, height, bytes).
+(width, height, bytes). Each engine saves what the page offers for download,
+without asking, in the folder `downloads`: Chromium as DevTools' download
+behaviour says, Firefox as its profile's preferences say, WebKitGTK in the
+XDG download folder of the environment it is started in.
 """
 
 import base64
@@ -30,6 +33,12 @@ ENGINES = ("chromium", "firefox", "webkit")
 # The device pixel ratios each engine can be started at: WebKitGTK takes
 # GTK's whole-number scale only.
 RATIOS = {"chromium": (1, 1.5, 2), "firefox": (1, 1.5, 2), "webkit": (1, 2)}
+
+
+def download_folder(profile):
+    folder = pathlib.Path(profile, "downloads")
+    folder.mkdir()
+    return folder
 
 
 def start(engine, ratio):
@@ -123,6 +132,9 @@ class Chromium(Selenium):
                          f"--user-data-dir={self.profile.name}"):
             options.add_argument(argument)
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.downloads = download_folder(self.profile.name)
+        self.cdp("Browser.setDownloadBehavior", {"behavior": "allow",
+                                                 "downloadPath": str(self.downloads)})
 
     def cdp(self, command, parameters):
         return self.driver.execute_cdp_cmd(command, parameters)
@@ -150,11 +162,18 @@ class WebKit(Selenium):
 
     def __init__(self, ratio):
         self.profile = tempfile.TemporaryDirectory(prefix="ortalvin-webkit-")
+        self.downloads = download_folder(self.profile.name)
+        # GLib reads the download folder from user-dirs.dirs in XDG_CONFIG_HOME.
+        (pathlib.Path(self.profile.name) / "user-dirs.dirs").write_text(
+            f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
         options = WebKitOptions()
         options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
         options.add_argument("--automation")
+        # Mesa's shader cache would be written into the profile by processes
+        # that end after the browser has quit, as the profile is removed.
         scale = {"GDK_SCALE": str(ratio), "GDK_DPI_SCALE": "1",
-                 "XDG_CACHE_HOME": self.profile.name, "XDG_DATA_HOME": self.profile.name}
+                 "XDG_CACHE_HOME": self.profile.name, "XDG_DATA_HOME": self.profile.name,
+                 "XDG_CONFIG_HOME": self.profile.name, "MESA_SHADER_CACHE_DISABLE": "true"}
         saved = {name: os.environ.get(name) for name in scale}
         os.environ.update(scale)
         try:
@@ -271,7 +290,10 @@ class Firefox:
 
     def __init__(self, ratio):
         self.ratio = ratio
-        self.process = subprocess.Popen(["node", str(HERE / "firefox_driver.mjs"), str(ratio)],
+        self.profile = tempfile.TemporaryDirectory(prefix="ortalvin-firefox-")
+        self.downloads = download_folder(self.profile.name)
+        self.process = subprocess.Popen(["node", str(HERE / "firefox_driver.mjs"), str(ratio),
+                                         str(self.downloads)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         text=True, cwd=HERE)
 
@@ -315,3 +337,4 @@ class Firefox:
         except RuntimeError:
             pass
         self.process.wait(timeout=30)
+        self.profile.cleanup()

@@ -2,11 +2,12 @@
 // firefox-esr over WebDriver BiDi (Debian has no geckodriver), and this
 // answers the tests' commands, one JSON line in and one JSON line out.
 //
-// Usage: node firefox_driver.mjs RATIO   (the device pixel ratio)
+// Usage: node firefox_driver.mjs RATIO DOWNLOADS
+//   (the device pixel ratio, and the folder downloads are saved in)
 import readline from "node:readline";
 import puppeteer from "puppeteer-core";
 
-const ratio = process.argv[2];
+const [ratio, downloads] = process.argv.slice(2);
 const browser = await puppeteer.launch({
   browser: "firefox",
   executablePath: "/usr/bin/firefox-esr",
@@ -18,6 +19,11 @@ const browser = await puppeteer.launch({
     // No update, telemetry or first-run pages in the tests' profile.
     "app.update.disabledForTesting": true,
     "browser.shell.checkDefaultBrowser": false,
+    // Every download is saved in that folder, without asking.
+    "browser.download.folderList": 2,
+    "browser.download.dir": downloads,
+    "browser.download.useDownloadDir": true,
+    "browser.download.always_ask_before_handling_new_types": false,
   },
 });
 const page = await browser.newPage();

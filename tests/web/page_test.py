@@ -40,6 +40,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 from selenium.webdriver.common.keys import Keys
 
@@ -84,17 +85,48 @@ class Server:
         self.process.wait(timeout=10)
 
 
+def render_command(model, percent, figure, size):
+    command = [ARGUMENTS.render, "-m", model, "-p", str(percent)]
+    if figure is not None:
+        command += ["-b", str(figure)]
+    if size is not None:
+        command += ["--size", f"{size[0]}x{size[1]}"]
+    return command
+
+
 def rendered(model, percent, figure=None, size=None):
     """ortalvin-render's picture as rows of RGB bytes: (width, height, bytes)."""
     with tempfile.TemporaryDirectory() as folder:
         out = pathlib.Path(folder) / "out.png"
-        command = [ARGUMENTS.render, "-m", model, "-p", str(percent)]
-        if figure is not None:
-            command += ["-b", str(figure)]
-        if size is not None:
-            command += ["--size", f"{size[0]}x{size[1]}"]
-        subprocess.run(command + [str(out)], check=True, cwd=folder)
+        subprocess.run(render_command(model, percent, figure, size) + [str(out)], check=True,
+                       cwd=folder)
         return browsers.rgb(out.read_bytes())
+
+
+def rendered_table(model, percent, figure=None, size=None, decimal_comma=False):
+    """The bytes of ortalvin-render's table beside the picture: --table, and -d if asked."""
+    with tempfile.TemporaryDirectory() as folder:
+        table = pathlib.Path(folder) / "table.csv"
+        command = render_command(model, percent, figure, size) + ["--table", str(table)]
+        subprocess.run(command + (["-d"] if decimal_comma else []) + [str(table.with_suffix(".png"))],
+                       check=True, cwd=folder)
+        return table.read_bytes()
+
+
+def png_chunks(data):
+    """The PNG's chunks in order, as (kind, body), each one's CRC checked."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    chunks, position = [], 8
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        (crc,) = struct.unpack(">I", data[position + 8 + length:position + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise ValueError(f"the CRC of {kind} is wrong")
+        chunks.append((kind.decode("ascii"), body))
+        position += 12 + length
+    return chunks
 
 
 def render_failure(figure):
@@ -344,6 +376,51 @@ class PageCase:
         self.script(f"document.getElementById('{identifier}').focus()")
         self.browser.press(key)
 
+    def saved(self, button, name):
+        """Presses the button and gives the bytes of the file the browser then saved, under
+        that name and no other; the file goes, so that the next of its name keeps it."""
+        folder = self.browser.downloads
+        path = folder / name
+        # The size of each file the page offers, as it makes its link.
+        offered = self.script("""
+            if (window.offered === undefined) {
+                window.offered = [];
+                const link = URL.createObjectURL;
+                URL.createObjectURL = (blob) => {
+                    offered.push(blob.size);
+                    return link.call(URL, blob);
+                };
+            }
+            return offered.length;""")
+        self.element(button).click()
+        self.wait_for(lambda: self.script("return offered.length") > offered, f"{name} offered")
+        size = self.script("return offered[offered.length - 1]")
+        # Chromium and Firefox save a download under another name first,
+        # WebKitGTK under its own as it goes: it is there once it has its size.
+        self.wait_for(lambda: list(folder.iterdir()) == [path] and path.stat().st_size == size,
+                      f"the browser to save {name}")
+        data = path.read_bytes()
+        path.unlink()
+        return data
+
+    def assert_saved_picture(self, expected, name):
+        """"Afbeelding opslaan" saves a PNG of 8-bit RGB without a colour profile, as the
+        tool writes, whose pixels are the picture."""
+        data = self.saved("SavePicture", name)
+        chunks = png_chunks(data)
+        kinds = [kind for kind, _ in chunks]
+        self.assertEqual(kinds, ["IHDR"] + ["IDAT"] * (len(kinds) - 2) + ["IEND"], name)
+        self.assertEqual(struct.unpack(">IIBBBBB", chunks[0][1]), (*expected[:2], 8, 2, 0, 0, 0))
+        self.assertTrue(browsers.rgb(data) == expected,
+                        f"{name}: the pixels are ortalvin-render's")
+
+    def save_state(self):
+        """Whether each button saves, and what the line beneath them says."""
+        self.settled()
+        return self.script("return [!document.getElementById('SavePicture').disabled,"
+                           " !document.getElementById('SaveTable').disabled,"
+                           " document.getElementById('SaveState').textContent]")
+
     # ---- The tests' hooks in the page ----
 
     def hold(self, kind):
@@ -445,7 +522,9 @@ class Pictures(PageCase):
                                 canvas.getAttribute('aria-label'),
                                 inner.getComputedStyle(inner.document.getElementById('Form1')).visibility,
                                 inner.getComputedStyle(loading).display !== 'none' ? loading.textContent : '',
-                                inner.document.getElementById('Button1').disabled];
+                                inner.document.getElementById('Button1').disabled,
+                                inner.document.getElementById('SavePicture').disabled,
+                                inner.document.getElementById('SaveTable').disabled];
                     };
                     if (!body.classList.contains('loading')) { resolve(['too late']); return; }
                     const loading = record();
@@ -457,9 +536,11 @@ class Pictures(PageCase):
             });""")
         self.assertNotEqual(shown, ["too late"], "the module loaded before the page")
         loading, first = shown
-        self.assertEqual(loading[3:], ["visible", FACTS["page"]["loading"], True],
-                         "the window shows at once, saying it loads, its controls disabled")
-        self.assertEqual(first, [*page_size(self.ratio), FACTS["imageName"], "visible", "", False])
+        self.assertEqual(loading[3:], ["visible", FACTS["page"]["loading"], True, True, True],
+                         "the window shows at once, saying it loads, its controls disabled "
+                         "and nothing to save")
+        self.assertEqual(first, [*page_size(self.ratio), FACTS["imageName"], "visible", "", False,
+                                 False, False])
         self.assert_picture(self.white(*initial()), "first plot")
 
     def test_canvas_is_one_device_pixel_to_a_surface_pixel(self):
@@ -704,6 +785,28 @@ class Behaviour(PageCase):
             self.browser.press(Keys.TAB)
             order.append(self.active())
         self.assertEqual(order, ["Button1", "SpinEdit1", f"radio:{FACTS['initialItem']}"])
+        # Beneath the window: the figure's chooser ("Figuur weghalen" is
+        # disabled without a figure), then saving.
+        for _ in range(4):
+            self.browser.press(Keys.TAB)
+            order.append(self.active())
+        self.assertEqual(order[3:], ["FigureFile", "SavePicture", "SaveTable", "DecimalComma"])
+
+    @only_in("chromium")
+    def test_the_table_has_the_decimal_comma_where_the_browsers_language_writes_one(self):
+        agent = self.script("return navigator.userAgent")
+        languages = self.script("return navigator.languages.join(',')")
+        try:
+            for language, comma in (("en-US", False), ("nl-NL", True), ("de", True),
+                                    ("en-GB,nl", False)):
+                with self.subTest(language=language):
+                    self.browser.cdp("Emulation.setUserAgentOverride",
+                                     {"userAgent": agent, "acceptLanguage": language})
+                    self.open_page()
+                    self.assertEqual(self.element("DecimalComma").is_selected(), comma)
+        finally:
+            self.browser.cdp("Emulation.setUserAgentOverride",
+                             {"userAgent": agent, "acceptLanguage": languages})
 
     def test_space_and_enter_press_the_focused_button(self):
         model, value = initial()
@@ -875,6 +978,32 @@ class Figures(PageCase):
         self.assert_picture(self.white(*initial()), "a white page again")
         self.assertEqual(self.description(), self.drawn(*initial()))
 
+    def test_with_no_plot_shown_whole_there_is_nothing_to_save(self):
+        # The buttons save what the tool would write: nothing for an empty
+        # figure or a plot that failed; a refused file leaves what was shown.
+        nothing = [False, False, FACTS["page"]["nothingToSave"]]
+        self.assertEqual(self.save_state(), [True, True, ""], "the first plot")
+        with tempfile.TemporaryDirectory() as folder:
+            empty = pathlib.Path(folder) / "leeg.bmp"
+            empty.write_bytes(b"")
+            self.choose_figure(empty)
+            self.assertEqual(self.save_state(), nothing, "an empty figure")
+            self.element("FigureRemove").click()
+            self.press_button()
+            self.assertEqual(self.save_state(), [True, True, ""], "the white page again")
+            narrow = pathlib.Path(folder) / "narrow.bmp"
+            narrow.write_bytes(bmp_24(52, 100, (255, 0, 0)))
+            self.choose_figure(narrow)
+            self.close_dialog()
+            self.assertEqual(self.save_state(), nothing, "a plot that failed")
+        figure = corpus("g", "pal8.bmp")
+        self.choose_figure(figure)
+        self.choose_figure(corpus("b", "badbitcount.bmp"))
+        self.close_dialog()
+        self.assertEqual(self.save_state(), [True, True, ""], "a refused file")
+        self.assert_saved_picture(rendered(*initial(), figure=figure),
+                                  "ortalvin-{}-{}.png".format(*initial()))
+
     def test_removing_the_figure_from_the_keyboard_leaves_the_focus_on_the_chooser(self):
         self.choose_figure(corpus("g", "pal8.bmp"))
         self.press_key_on("FigureRemove", Keys.ENTER)
@@ -943,6 +1072,44 @@ class FiguresAtRatio2(PageCase):
         form = self.script("const r = document.getElementById('Form1').getBoundingClientRect();"
                            "return [r.width, r.height]")
         self.assertEqual(form, [math.ceil(width / 2), math.ceil(height / 2)])
+
+
+class Saving(PageCase):
+    """"Afbeelding opslaan" and "Tabel opslaan": what ortalvin-render writes for the plot
+    shown, saved by the browser as a download."""
+
+    ratios = {"chromium": (1, 2), "firefox": (1, 2), "webkit": (1, 2)}
+
+    def set_decimal_comma(self, wanted):
+        box = self.element("DecimalComma")
+        if box.is_selected() != wanted:
+            box.click()
+        self.assertEqual(box.is_selected(), wanted)
+
+    def test_afbeelding_opslaan_saves_the_tools_picture_on_the_white_page_and_on_a_figure(self):
+        self.draw("uniform", 30)
+        # A spin step alone draws nothing: the picture saved is the one shown.
+        self.element("SpinEdit1").send_keys(Keys.ARROW_UP)
+        self.assert_saved_picture(self.white("uniform", 30), "ortalvin-uniform-30.png")
+        figure = corpus("g", "rgb24.bmp")
+        self.draw("linear", 55)
+        self.choose_figure(figure)
+        self.assert_saved_picture(rendered("linear", 55, figure=figure), "ortalvin-linear-55.png")
+
+    def test_tabel_opslaan_saves_the_tools_table_in_either_form(self):
+        self.draw("single", 30)
+        for comma in (False, True):
+            with self.subTest(decimal_comma=comma):
+                self.set_decimal_comma(comma)
+                self.assertEqual(self.saved("SaveTable", "ortalvin-single-30.csv"),
+                                 rendered_table("single", 30, size=page_size(self.ratio),
+                                                decimal_comma=comma))
+        figure = corpus("g", "rgb24.bmp")
+        self.draw("quarter-circle", 5)
+        self.choose_figure(figure)
+        # The box stays as it was left: the decimal comma.
+        self.assertEqual(self.saved("SaveTable", "ortalvin-quarter-circle-5.csv"),
+                         rendered_table("quarter-circle", 5, figure=figure, decimal_comma=True))
 
 
 class LargestFigure(PageCase):
@@ -1040,7 +1207,8 @@ class StartFailures(PageCase):
         self.close_dialog()
         enabled = self.script(
             "return [...document.querySelectorAll('#Form1 input, #Form1 button, #Figure input,"
-            " #Figure button')].filter((e) => !e.disabled).map((e) => e.id || e.value)")
+            " #Figure button, #Save input, #Save button')].filter((e) => !e.disabled)"
+            ".map((e) => e.id || e.value)")
         self.assertEqual(enabled, [], "no control answers without the module")
         self.assertFalse(self.script("return document.body.classList.contains('loading')"))
 
@@ -1110,7 +1278,8 @@ class Phone(PageCase):
     def boxes(self):
         return self.script("""
             const targets = ['Button1', 'SpinEdit1', 'SpinEdit1Up', 'SpinEdit1Down', 'FigureFile',
-                             'FigureRemove'].map((id) => document.getElementById(id));
+                             'FigureRemove', 'SavePicture', 'SaveTable', 'DecimalComma']
+                .map((id) => document.getElementById(id));
             targets.push(...document.querySelectorAll('#RadioGroup1 input'));
             targets.push(document.getElementById('Image1'));
             return targets.map((e) => {
@@ -1404,7 +1573,7 @@ class Accessibility(PageCase):
         self.assertEqual(unlabelled, [], "every form control has its label")
 
 
-CASES = (Pictures, Behaviour, Figures, FiguresAtRatio2, LargestFigure, LongRedraw, StartFailures,
+CASES = (Pictures, Behaviour, Figures, FiguresAtRatio2, Saving, LargestFigure, LongRedraw, StartFailures,
          Phone, OneFilePage, Installed, DevWeb, Accessibility)
 
 
