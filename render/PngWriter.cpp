@@ -358,8 +358,8 @@ void BandCoder::code(std::int32_t first, std::int32_t end, bool last, Band& band
 
 // zlib is called until it leaves room unused, which it does once it has
 // taken all of its input and made all that the flush asks for. The room
-// grows as zlib needs it and stays with the slot, so that a band takes
-// about what it deflates to.
+// grows as zlib needs it and stays with the slot, which so holds less than
+// twice the most that one of its bands deflated to.
 void BandCoder::deflateInto(Band& band, int flush) {
     do {
         if (band.bytes.size() - band.size < flushRoom) {
