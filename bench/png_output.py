@@ -10,7 +10,9 @@ Reports, as medians of runs taken in turn:
   and with libpng's and zlib's defaults (each row's best filter, zlib's default level), and
   both files' sizes; for the photograph also on 1 to 16 threads, and whether the file is the
   same bytes on all of them;
-- the same for the handout on the white page (Uniform at 30 %), with the tool's time.
+- the same for the handout on the white page (Uniform at 30 %), with the tool's time;
+- the peak memory of the tool writing the largest figure it takes (2^26 pixels, 8192 x 8192,
+  noise: every band deflates to its full size) to a PNG and to a BMP on standard output.
 Run it under taskset -c 0,1 as well to see a two-core machine.
 
 Usage: bench/png_output.py [BUILD_DIR] [RUNS]
@@ -18,7 +20,9 @@ Usage: bench/png_output.py [BUILD_DIR] [RUNS]
 
 import os
 import pathlib
+import random
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,6 +43,20 @@ FIGURES = {
 
 
 THREADS = (1, 2, 4, 8, 16)
+LARGEST = 8192
+MIB = 1024 * 1024
+
+
+def write_noise(path, side):
+    """A 24-bit BMP of seeded noise, written a slice of rows at a time."""
+    stride = (side * 3 + 3) // 4 * 4
+    noise = random.Random(1)
+    with open(path, "wb") as out:
+        out.write(struct.pack("<2sIHHI", b"BM", 54 + stride * side, 0, 0, 54))
+        out.write(struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, stride * side,
+                              2835, 2835, 0, 0))
+        for _ in range(0, side, 256):
+            out.write(noise.randbytes(stride * 256))
 
 
 def seconds(command, cwd):
@@ -140,6 +158,15 @@ def main():
         print(f"the white page, Uniform at 30 %: ortalvin-render {times['page'] * 1000:.1f} ms, "
               f"{page_size} bytes")
         report_encoder(*encoder(png_encode, runs * 5), "goal at most 1")
+
+        write_noise(folder / "largest.bmp", LARGEST)
+        largest = [render, "-m", "uniform", "-b", "largest.bmp", "-f"]
+        largest_png = peak_mib(largest + ["png", "-"], folder)
+        largest_bmp = peak_mib(largest + ["bmp", "-"], folder)
+        print(f"the largest figure, {LARGEST} x {LARGEST} noise "
+              f"({LARGEST * LARGEST * 3 / MIB:.0f} MiB of pixels): peak memory of ortalvin-render "
+              f"to PNG {largest_png:.1f} MiB, to BMP {largest_bmp:.1f} MiB, "
+              f"{largest_png - largest_bmp:.1f} MiB more")
 
 
 if __name__ == "__main__":

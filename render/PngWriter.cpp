@@ -199,12 +199,14 @@ struct PngWriteStruct {
 // cuts short, and their Huffman tables, cost a photograph's file or a
 // drawing's under 1 % against one stream.
 constexpr std::size_t bandBytes = 256 * 1024;
-constexpr unsigned threadsAtMost = 8;
+constexpr unsigned threadsAtMost = 4;
 // zlib's default, which libpng keeps.
 constexpr int memoryLevel = 8;
 // More than the 6 bytes at most that a sync flush makes after the last
 // block has gone out.
 constexpr std::size_t flushRoom = 16;
+// A band's first room: what a photograph's band deflates to, about a fifth.
+constexpr std::size_t firstRoom = bandBytes / 4;
 // The header zlib writes for a 32 KiB window and a deflate without a search
 // (its FLEVEL 0), the check bits making it a multiple of 31.
 constexpr std::array<std::uint8_t, 2> zlibHeader{0x78, 0x01};
@@ -256,9 +258,11 @@ void paethFilter(const std::uint8_t* row, const std::uint8_t* above, std::uint8_
 }
 
 // One band's deflated bytes. Its slot keeps their storage for the band that
-// comes to it next.
+// comes to it next. The storage is left as it comes, so that its pages take
+// memory only where zlib writes.
 struct Band {
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t room = 0;
     std::size_t size = 0;
     std::size_t filteredSize = 0;
     uLong adler = 0; // of the filtered rows
@@ -358,16 +362,19 @@ void BandCoder::code(std::int32_t first, std::int32_t end, bool last, Band& band
 
 // zlib is called until it leaves room unused, which it does once it has
 // taken all of its input and made all that the flush asks for. The room
-// grows as zlib needs it and stays with the slot, which so holds less than
-// twice the most that one of its bands deflated to.
+// doubles as zlib needs it and stays with the slot.
 void BandCoder::deflateInto(Band& band, int flush) {
     do {
-        if (band.bytes.size() - band.size < flushRoom) {
-            band.bytes.resize(2 * band.bytes.size() + flushRoom);
+        if (band.room - band.size < flushRoom) {
+            const std::size_t grown = std::max(2 * band.room, firstRoom);
+            auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
+            std::copy_n(band.bytes.get(), band.size, bytes.get());
+            band.bytes = std::move(bytes);
+            band.room = grown;
         }
         const std::size_t room =
-            std::min<std::size_t>(band.bytes.size() - band.size, std::numeric_limits<uInt>::max());
-        stream_.next_out = band.bytes.data() + band.size;
+            std::min<std::size_t>(band.room - band.size, std::numeric_limits<uInt>::max());
+        stream_.next_out = band.bytes.get() + band.size;
         stream_.avail_out = static_cast<uInt>(room);
         const int result = deflate(&stream_, flush);
         if (result == Z_STREAM_ERROR) {
@@ -568,7 +575,7 @@ BandsWritten writeBands(png_structp png, BandedDeflate& bands) {
         if (first) {
             png_write_chunk_data(png, zlibHeader.data(), zlibHeader.size());
         }
-        png_write_chunk_data(png, made->bytes.data(), made->size);
+        png_write_chunk_data(png, made->bytes.get(), made->size);
         if (last) {
             png_save_uint_32(adler.data(), bands.adlerThrough(*made));
             png_write_chunk_data(png, adler.data(), adler.size());

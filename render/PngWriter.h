@@ -41,9 +41,9 @@ PngSettings pngSettingsFor(const Bitmap& picture);
 std::int32_t pngBandRows(std::int32_t width);
 inline constexpr std::size_t pngBandsPerThread = 2;
 
-// The machine's threads, at most eight: each holds zlib's 256 KiB and its
-// bands, and on more a photograph's file comes only a few milliseconds
-// sooner, as bench/png_output.py measures.
+// The machine's threads, at most four, for the memory each holds: zlib's
+// 256 KiB and its bands, about 1 MiB on the largest figure, as
+// bench/png_output.py measures.
 unsigned defaultPngThreads();
 
 // How the writer shares out its work. The tool leaves it as it is; tests
