@@ -116,9 +116,9 @@ struct ImageData {
     int level = -1;
     std::vector<std::uint8_t> filtered; // every row behind its filter byte
     std::size_t compressedSize = 0;
-    // Every chunk's CRC holds, IHDR comes first and IEND last, and the zlib
-    // stream inflates to exactly the rows, its Adler-32 holding, with
-    // nothing behind it.
+    // Every chunk's CRC holds, IHDR comes first and IEND last, at the end
+    // of the file, and the zlib stream inflates to exactly the rows, its
+    // Adler-32 holding, with nothing behind it.
     bool whole = false;
 };
 
@@ -126,8 +126,10 @@ ImageData imageDataOf(const std::vector<std::uint8_t>& png, const Bitmap& pictur
     const std::vector<Chunk> chunks = chunksOf(png);
     std::vector<std::uint8_t> compressed;
     bool crcsHold = true;
+    std::size_t chunkBytes = 8;
     for (const Chunk& chunk : chunks) {
         crcsHold = crcsHold && chunk.crcHolds;
+        chunkBytes += 12 + chunk.data.size();
         if (chunk.type == "IDAT") {
             compressed.insert(compressed.end(), chunk.data.begin(), chunk.data.end());
         }
@@ -147,8 +149,8 @@ ImageData imageDataOf(const std::vector<std::uint8_t>& png, const Bitmap& pictur
     data.level = compressed.size() < 2 ? -1 : compressed[1] >> 6;
     data.compressedSize = compressed.size();
     data.whole = crcsHold && !chunks.empty() && chunks.front().type == "IHDR" &&
-                 chunks.back().type == "IEND" && inflated == Z_OK && size == rows &&
-                 taken == compressed.size();
+                 chunks.back().type == "IEND" && chunkBytes == png.size() && inflated == Z_OK &&
+                 size == rows && taken == compressed.size();
     return data;
 }
 
@@ -407,6 +409,7 @@ TEST_P(PngSettingsOf, ShowInItsFile) {
     EXPECT_EQ(pngSettingsFor(row.picture), row.settings);
     const std::vector<std::uint8_t> png = pngOf(row.picture);
     const ImageData data = imageDataOf(png, row.picture);
+    EXPECT_TRUE(data.whole);
     EXPECT_EQ(data.filters,
               std::vector<int>(static_cast<std::size_t>(row.picture.height()), row.filter));
     EXPECT_EQ(data.level, row.level);
