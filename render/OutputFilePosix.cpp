@@ -1,16 +1,18 @@
+#include "render/EndingSignals.h"
+#include "render/FolderEntry.h"
+#include "render/OutputFailure.h"
 #include "render/OutputFile.h"
 #include "surface/TestPause.h"
 
 #include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -18,25 +20,32 @@ namespace ortalvin {
 
 namespace {
 
-std::runtime_error cannotWrite(const std::filesystem::path& output, const std::string& reason) {
-    return std::runtime_error("cannot write " + output.string() + ": " + reason);
-}
-
 std::runtime_error systemFailure(const std::filesystem::path& output, int reason) {
     return cannotWrite(output, std::generic_category().message(reason));
 }
 
-std::runtime_error theFigure(const std::filesystem::path& output) {
-    return cannotWrite(output, "it is the figure being drawn on");
-}
-
-std::runtime_error wrongKind(const std::filesystem::path& output) {
-    return cannotWrite(output, "it is neither a regular file nor a character device or FIFO");
-}
-
-bool isFigure(const struct stat& status, const std::optional<FileIdentity>& figure) {
-    return figure && FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                  static_cast<std::uint64_t>(status.st_ino)} == *figure;
+// The figure by its numbers; where either file system's numbers may not
+// name one file, also a regular file of the figure's size and time of last
+// change, as that may be the figure under another name.
+void refuseTheFigure(const std::filesystem::path& output, const struct stat& status,
+                     bool numbersNameOneFile, const std::optional<FileIdentity>& figure) {
+    if (!figure) {
+        return;
+    }
+    if (static_cast<std::uint64_t>(status.st_dev) == figure->device &&
+        static_cast<std::uint64_t>(status.st_ino) == figure->inode) {
+        throw theFigure(output);
+    }
+    if (numbersNameOneFile && figure->numbersNameOneFile) {
+        return;
+    }
+    const std::int64_t modified =
+        std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) == figure->size &&
+        modified == figure->modifiedNanoseconds) {
+        throw cannotWrite(output, "it may be the figure being drawn on, which this file system "
+                                  "cannot tell apart");
+    }
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -55,54 +64,15 @@ int standardDescriptorFor(const struct stat& status) {
     return -1;
 }
 
-// A temporary file with a name, where the file system makes no unnamed one,
-// is removed by the signals that end the tool; SIGKILL cannot be caught.
-constexpr std::array caughtSignals{SIGTERM, SIGINT, SIGHUP};
-volatile std::sig_atomic_t namedTemporaryFolder = -1;
-std::array<char, 512> namedTemporary{};
-
-extern "C" void removeTemporaryAndEnd(int signal) {
-    if (namedTemporaryFolder >= 0) {
-        ::unlinkat(namedTemporaryFolder, namedTemporary.data(), 0);
+bool numbersNameOneFileAt(const std::filesystem::path& path) {
+    const int looked = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (looked < 0) {
+        return false;
     }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+    const bool trusted = inodeNumbersNameOneFile(looked);
+    ::close(looked);
+    return trusted;
 }
-
-void catchEndingSignals() {
-    for (const int signal : caughtSignals) {
-        struct sigaction current {};
-        ::sigaction(signal, nullptr, &current);
-        // A signal the tool was started to ignore, as by nohup, stays ignored.
-        if (current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = removeTemporaryAndEnd;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
-// Holds the ending signals off while a temporary file's name and the record
-// of it change together.
-class EndingSignalsHeld {
-  public:
-    EndingSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : caughtSignals) {
-            sigaddset(&held, signal);
-        }
-        ::sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-  private:
-    sigset_t before_;
-};
 
 std::string temporaryNameFor(const std::string& name) {
     static std::mt19937 numbers{std::random_device{}()};
@@ -127,15 +97,73 @@ void writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
     }
 }
 
+bool mayOverrideOwners() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    return ::syscall(SYS_capget, &header, data.data()) == 0 &&
+           (data[0].effective & (1u << CAP_FOWNER)) != 0;
+}
+
+// In a sticky folder, a file may be replaced only by its owner, the folder's
+// owner, or with the capability to act as any owner.
+bool stickyKeepsOut(int folder, const struct stat& file) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0 || (status.st_mode & S_ISVTX) == 0) {
+        return false;
+    }
+    const uid_t user = ::geteuid();
+    return file.st_uid != user && status.st_uid != user && !mayOverrideOwners();
+}
+
+// A file system without renameat2's flags says so with EINVAL (the C
+// library's answer for a kernel without the call too); one without hard
+// links with one of these.
+bool lacksRenameFlags(int reason) {
+    return reason == EINVAL;
+}
+
+bool lacksHardLinks(int reason) {
+    return reason == EPERM || reason == EOPNOTSUPP || reason == ENOSYS;
+}
+
+// How the finished picture takes OUTPUT's name, from the best the file
+// system has down to what every one has; each step down is taken once the
+// file system refuses the one above.
+enum class Renames {
+    // renameat2: RENAME_NOREPLACE for a free name, RENAME_EXCHANGE for a
+    // taken one, so what the name had is looked at after it has left.
+    Exchange,
+    // The old entry is renamed aside and looked at, and the picture linked
+    // in, which never replaces: OUTPUT has no name for that moment.
+    LinkAside,
+    // A look, then a rename: what comes under the name between the two is
+    // replaced unlooked at.
+    LookThenRename,
+};
+
 } // namespace
 
 void refuseTheFigure(const std::filesystem::path& output,
                      const std::optional<FileIdentity>& figure) {
     struct stat status {};
-    const bool found =
-        output == "-" ? ::fstat(STDOUT_FILENO, &status) == 0 : ::stat(output.c_str(), &status) == 0;
-    if (found && isFigure(status, figure)) {
-        throw theFigure(output);
+    if (output == "-") {
+        if (::fstat(STDOUT_FILENO, &status) == 0) {
+            refuseTheFigure(output, status, inodeNumbersNameOneFile(STDOUT_FILENO), figure);
+        }
+        return;
+    }
+    if (::stat(output.c_str(), &status) == 0) {
+        refuseTheFigure(output, status, numbersNameOneFileAt(output), figure);
+    }
+}
+
+void keepStandardDescriptorsApart() {
+    // Read-only where the tool writes and write-only where it reads, as the
+    // C library does for a program given more rights than its caller.
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) {
+            ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        }
     }
 }
 
@@ -144,39 +172,68 @@ struct OutputFile::State {
     std::optional<FileIdentity> figure;
     int descriptor = -1;
     bool ownsDescriptor = false;
-    // Replacing: the temporary file is put in `folder` under `name`.
+    // The existing regular file written in place: a failure loses what it held.
+    bool inPlaceFile = false;
+    // Where OUTPUT's name is, once its links are followed.
+    std::optional<FolderEntry> entry;
+    bool numbersNameOneFile = true;
+    // Replacing: the picture goes to a temporary file in the entry's folder,
+    // unnamed where the file system makes such files (O_TMPFILE).
     bool replacing = false;
-    int folder = -1;
-    std::string name;
-    // Empty while the temporary file has no name.
-    std::string temporaryName;
+    bool unnamed = false;
+    Renames renames = Renames::Exchange;
+    RemovedOnSignal temporary;
 
     ~State() {
-        if (!temporaryName.empty()) {
+        if (temporary.recorded()) {
             const EndingSignalsHeld held;
-            ::unlinkat(folder, temporaryName.c_str(), 0);
-            namedTemporaryFolder = -1;
+            ::unlinkat(entry->folder(), temporary.name(), 0);
+            temporary.forget();
         }
         if (ownsDescriptor) {
             ::close(descriptor);
         }
-        if (folder >= 0) {
-            ::close(folder);
-        }
+    }
+
+    int folder() const { return entry->folder(); }
+    const char* name() const { return entry->name().c_str(); }
+
+    void refuseIfTheFigure(const struct stat& status) const {
+        refuseTheFigure(output, status, numbersNameOneFile, figure);
     }
 
     void useDescriptor(int standard) {
         struct stat status {};
-        if (::fstat(standard, &status) == 0 && isFigure(status, figure)) {
-            throw theFigure(output);
+        if (::fstat(standard, &status) == 0) {
+            refuseTheFigure(output, status, inodeNumbersNameOneFile(standard), figure);
         }
         descriptor = standard;
     }
 
-    // A device or FIFO takes the bytes as they come. A name that has become a
-    // regular file since it was looked at is replaced as any other.
+    void open() {
+        entry.emplace(folderEntryOf(output));
+        numbersNameOneFile = inodeNumbersNameOneFile(folder());
+        struct stat status {};
+        if (!entry->lookAt(status)) {
+            replace(nullptr);
+            return;
+        }
+        refuseIfTheFigure(status);
+        if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+            openInPlace();
+            return;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            throw wrongKind(output);
+        }
+        replace(&status);
+    }
+
+    // A device or FIFO takes the bytes as they come; a FIFO without a reader
+    // waits for one, as cp does. A name that has become a regular file since
+    // it was looked at is replaced as any other.
     void openInPlace() {
-        const int opened = ::open(output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        const int opened = ::openat(folder(), name(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (opened < 0) {
             throw systemFailure(output, errno);
         }
@@ -184,10 +241,8 @@ struct OutputFile::State {
         ::fstat(opened, &status);
         if (S_ISREG(status.st_mode)) {
             ::close(opened);
-            if (isFigure(status, figure)) {
-                throw theFigure(output);
-            }
-            replace();
+            refuseIfTheFigure(status);
+            replace(&status);
             return;
         }
         descriptor = opened;
@@ -197,47 +252,25 @@ struct OutputFile::State {
         }
     }
 
-    // A symbolic link is followed to the file it names, which is replaced and
-    // the link kept; a link to no file is refused, as it could lead anywhere.
-    std::filesystem::path target() const {
-        struct stat link {};
-        if (::lstat(output.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-            return output;
-        }
-        char* resolved = ::realpath(output.c_str(), nullptr);
-        if (resolved == nullptr) {
-            if (errno == ENOENT) {
-                throw cannotWrite(output, "it is a symbolic link to no file");
+    // `old`: the regular file that has the name, if one has.
+    void replace(const struct stat* old) {
+        if (old != nullptr) {
+            // A file the user may not write is not theirs to replace, as cp's
+            // open for writing finds.
+            if (::faccessat(folder(), name(), W_OK, AT_EACCESS) != 0) {
+                throw systemFailure(output, errno);
             }
-            throw systemFailure(output, errno);
-        }
-        const std::filesystem::path path = resolved;
-        std::free(resolved);
-        return path;
-    }
-
-    void replace() {
-        const std::filesystem::path path = target();
-        name = path.filename().string();
-        if (name.empty() || name == "." || name == "..") {
-            throw systemFailure(output, EISDIR);
-        }
-        const std::filesystem::path parent = path.parent_path();
-        folder = ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) {
-            throw systemFailure(output, errno);
-        }
-        struct stat old {};
-        const bool exists = ::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-        if (exists && isFigure(old, figure)) {
-            throw theFigure(output);
+            if (stickyKeepsOut(folder(), *old)) {
+                writeInPlaceInstead();
+                return;
+            }
         }
         const int failure = createTemporary();
         if (failure == 0) {
             replacing = true;
             return;
         }
-        if ((failure == EACCES || failure == EPERM) && exists && S_ISREG(old.st_mode)) {
+        if ((failure == EACCES || failure == EPERM) && old != nullptr) {
             writeInPlaceInstead();
             return;
         }
@@ -246,12 +279,12 @@ struct OutputFile::State {
 
     // 0 when made; the system's reason otherwise.
     int createTemporary() {
-#if defined(O_TMPFILE)
         // The unnamed file takes its name through /proc.
         if (!avoidedForTest("unnamed-temporary") && ::access("/proc/self/fd", X_OK) == 0) {
-            descriptor = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            descriptor = ::openat(folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
             if (descriptor >= 0) {
                 ownsDescriptor = true;
+                unnamed = true;
                 return 0;
             }
             // Only a file system without unnamed files is given a named one.
@@ -259,15 +292,14 @@ struct OutputFile::State {
                 return errno;
             }
         }
-#endif
         for (int attempt = 0;; ++attempt) {
             const EndingSignalsHeld held;
-            const std::string candidate = temporaryNameFor(name);
-            descriptor = ::openat(folder, candidate.c_str(),
+            const std::string candidate = temporaryNameFor(entry->name());
+            descriptor = ::openat(folder(), candidate.c_str(),
                                   O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (descriptor >= 0) {
                 ownsDescriptor = true;
-                nameTemporary(candidate);
+                temporary.record(folder(), candidate);
                 return 0;
             }
             if (errno != EEXIST || attempt == 100) {
@@ -276,19 +308,10 @@ struct OutputFile::State {
         }
     }
 
-    // Called with the ending signals held.
-    void nameTemporary(const std::string& candidate) {
-        temporaryName = candidate;
-        candidate.copy(namedTemporary.data(), namedTemporary.size() - 1);
-        namedTemporary[candidate.size()] = '\0';
-        namedTemporaryFolder = folder;
-        catchEndingSignals();
-    }
-
-    // An existing file in a folder the user may not write, as cp would.
+    // An existing file in a folder the user may not write, or may not replace
+    // files in, as cp would.
     void writeInPlaceInstead() {
-        const int opened =
-            ::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        const int opened = ::openat(folder(), name(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (opened < 0) {
             throw systemFailure(output, errno);
         }
@@ -296,15 +319,23 @@ struct OutputFile::State {
         ownsDescriptor = true;
         struct stat status {};
         ::fstat(opened, &status);
-        if (isFigure(status, figure)) {
-            throw theFigure(output);
-        }
+        refuseIfTheFigure(status);
         if (!S_ISREG(status.st_mode)) {
             throw wrongKind(output);
         }
         if (::ftruncate(opened, 0) != 0) {
             throw systemFailure(output, errno);
         }
+        inPlaceFile = true;
+    }
+
+    std::runtime_error writeFailure(int reason) const {
+        if (inPlaceFile) {
+            return cannotWrite(output, std::generic_category().message(reason) +
+                                           "; it was written in place, and its old content is "
+                                           "gone");
+        }
+        return systemFailure(output, reason);
     }
 
     // The new file keeps the read, write and execute permissions of the one
@@ -315,60 +346,249 @@ struct OutputFile::State {
         }
     }
 
-    void linkUnnamed(const std::string& as) const {
-        const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-        if (::linkat(AT_FDCWD, self.c_str(), folder, as.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            throw std::system_error(errno, std::generic_category());
+    // What has the name now, which the picture is to replace; false when
+    // nothing has it.
+    bool lookAtTheName() const {
+        struct stat now {};
+        if (!entry->lookAt(now)) {
+            return false;
+        }
+        refuseIfTheFigure(now);
+        keepPermissions(now);
+        return true;
+    }
+
+    bool isThePicture(const char* entryName) const {
+        struct stat there {};
+        struct stat picture {};
+        return ::fstatat(folder(), entryName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+               ::fstat(descriptor, &picture) == 0 && sameFile(there, picture);
+    }
+
+    // Called with the ending signals held.
+    void removeTemporary() {
+        ::unlinkat(folder(), temporary.name(), 0);
+        temporary.forget();
+    }
+
+    // The unnamed file takes a temporary name, for the steps that rename it.
+    void nameTheTemporary() {
+        for (int attempt = 0; unnamed; ++attempt) {
+            const std::string candidate = temporaryNameFor(entry->name());
+            const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+            if (::linkat(AT_FDCWD, self.c_str(), folder(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                temporary.record(folder(), candidate);
+                unnamed = false;
+            } else if (errno != EEXIST || attempt == 100) {
+                throw systemFailure(output, errno);
+            }
         }
     }
 
-    // The output is decided on as it is now, when it is replaced: whatever
-    // name was looked at before, the figure never is.
-    void putInPlace() {
-        struct stat now {};
-        const bool exists = ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-        if (exists && isFigure(now, figure)) {
-            throw theFigure(output);
+    // What one way of renaming came to, from the call's result: `notNow` is
+    // the reason that the name is not as the way needs it, `lacksTheWay`
+    // tells the file system's refusal of the way itself.
+    enum class Attempt { Done, NotNow, Unsupported };
+    Attempt tried(int result, int notNow, bool (*lacksTheWay)(int)) const {
+        if (result == 0) {
+            return Attempt::Done;
         }
-        if (exists) {
-            keepPermissions(now);
+        if (errno == notNow) {
+            return Attempt::NotNow;
         }
-        if (temporaryName.empty()) {
-            // A new file takes its name at once, and never one that has come
-            // to exist meanwhile.
-            if (!exists) {
-                try {
-                    linkUnnamed(name);
-                    return;
-                } catch (const std::system_error& failed) {
-                    if (failed.code().value() != EEXIST) {
-                        throw systemFailure(output, failed.code().value());
-                    }
-                }
-            }
-            const EndingSignalsHeld held;
-            const std::string candidate = temporaryNameFor(name);
-            try {
-                linkUnnamed(candidate);
-            } catch (const std::system_error& failed) {
-                throw systemFailure(output, failed.code().value());
-            }
-            nameTemporary(candidate);
-        }
-        if (::renameat(folder, temporaryName.c_str(), folder, name.c_str()) != 0) {
+        if (!lacksTheWay(errno)) {
             throw systemFailure(output, errno);
         }
+        return Attempt::Unsupported;
+    }
+
+    // The picture takes the name if nothing has it; false when something has.
+    bool takeTheFreeName() {
         const EndingSignalsHeld held;
-        temporaryName.clear();
-        namedTemporaryFolder = -1;
+        if (unnamed) {
+            // A link never replaces.
+            const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+            if (::linkat(AT_FDCWD, self.c_str(), folder(), name(), AT_SYMLINK_FOLLOW) == 0) {
+                return true;
+            }
+            if (errno == EEXIST) {
+                return false;
+            }
+            throw systemFailure(output, errno);
+        }
+        if (renames == Renames::Exchange) {
+            switch (
+                tried(::renameat2(folder(), temporary.name(), folder(), name(), RENAME_NOREPLACE),
+                      EEXIST, lacksRenameFlags)) {
+            case Attempt::Done:
+                temporary.forget();
+                return true;
+            case Attempt::NotNow:
+                return false;
+            case Attempt::Unsupported:
+                renames = Renames::LinkAside;
+            }
+        }
+        if (renames == Renames::LinkAside) {
+            switch (tried(::linkat(folder(), temporary.name(), folder(), name(), 0), EEXIST,
+                          lacksHardLinks)) {
+            case Attempt::Done:
+                removeTemporary();
+                return true;
+            case Attempt::NotNow:
+                return false;
+            case Attempt::Unsupported:
+                renames = Renames::LookThenRename;
+            }
+        }
+        struct stat now {};
+        if (entry->lookAt(now)) {
+            return false;
+        }
+        return renameOver();
+    }
+
+    bool renameOver() {
+        if (::renameat(folder(), temporary.name(), folder(), name()) != 0) {
+            throw systemFailure(output, errno);
+        }
+        temporary.forget();
+        return true;
+    }
+
+    // The picture takes the name from what has it, which is looked at once
+    // it has left the name and put back if it must stay; false when the name
+    // was freed meanwhile.
+    bool replaceWhatHasTheName() {
+        const EndingSignalsHeld held;
+        nameTheTemporary();
+        if (renames == Renames::Exchange) {
+            switch (
+                tried(::renameat2(folder(), temporary.name(), folder(), name(), RENAME_EXCHANGE),
+                      ENOENT, lacksRenameFlags)) {
+            case Attempt::Done:
+                keepOrPutBack();
+                return true;
+            case Attempt::NotNow:
+                return false;
+            case Attempt::Unsupported:
+                renames = Renames::LinkAside;
+            }
+        }
+        if (renames == Renames::LinkAside) {
+            return replaceByLinkingAside();
+        }
+        struct stat now {};
+        if (!entry->lookAt(now)) {
+            return false;
+        }
+        refuseIfTheFigure(now);
+        return renameOver();
+    }
+
+    // A folder, or the figure, must not leave OUTPUT's name.
+    void refuseToReplace(const struct stat& old) const {
+        refuseIfTheFigure(old);
+        if (S_ISDIR(old.st_mode)) {
+            throw systemFailure(output, EISDIR);
+        }
+    }
+
+    // After the exchange the temporary name has what OUTPUT had.
+    void keepOrPutBack() {
+        struct stat old {};
+        if (::fstatat(folder(), temporary.name(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+            temporary.forget();
+            return;
+        }
+        try {
+            refuseToReplace(old);
+        } catch (const std::runtime_error&) {
+            putBack();
+            throw;
+        }
+        removeTemporary();
+    }
+
+    // What the temporary name has goes back under OUTPUT's name, taking the
+    // place of whatever has come there meanwhile, which is removed only if
+    // it is the picture.
+    void putBack() {
+        for (;;) {
+            if (::renameat2(folder(), temporary.name(), folder(), name(), RENAME_EXCHANGE) == 0) {
+                break;
+            }
+            if (errno == ENOENT &&
+                ::renameat2(folder(), temporary.name(), folder(), name(), RENAME_NOREPLACE) == 0) {
+                temporary.forget();
+                return;
+            }
+            if (errno != EEXIST) {
+                // It stays under the temporary name, no longer the tool's to
+                // remove.
+                temporary.forget();
+                throw systemFailure(output, errno);
+            }
+        }
+        if (isThePicture(temporary.name())) {
+            removeTemporary();
+        } else {
+            temporary.forget();
+        }
+    }
+
+    bool replaceByLinkingAside() {
+        const std::string aside = temporaryNameFor(entry->name());
+        if (::renameat(folder(), name(), folder(), aside.c_str()) != 0) {
+            if (errno == ENOENT) {
+                return false;
+            }
+            throw systemFailure(output, errno);
+        }
+        struct stat old {};
+        ::fstatat(folder(), aside.c_str(), &old, AT_SYMLINK_NOFOLLOW);
+        try {
+            refuseToReplace(old);
+        } catch (const std::runtime_error&) {
+            ::renameat(folder(), aside.c_str(), folder(), name());
+            throw;
+        }
+        if (::linkat(folder(), temporary.name(), folder(), name(), 0) == 0) {
+            ::unlinkat(folder(), aside.c_str(), 0);
+            removeTemporary();
+            return true;
+        }
+        const int failure = errno;
+        if (failure == EEXIST) {
+            // Something else came under the name: the old file, which was to
+            // be replaced, goes, and the new one is looked at in its turn.
+            ::unlinkat(folder(), aside.c_str(), 0);
+            return false;
+        }
+        ::renameat(folder(), aside.c_str(), folder(), name());
+        if (!lacksHardLinks(failure)) {
+            throw systemFailure(output, failure);
+        }
+        renames = Renames::LookThenRename;
+        return false;
+    }
+
+    // The output is decided on as it is now, when it is replaced: whatever
+    // name was looked at before, the figure never leaves it.
+    void putInPlace() {
+        bool taken = lookAtTheName();
+        pauseForTest("output-looked");
+        while (!(taken ? replaceWhatHasTheName() : takeTheFreeName())) {
+            taken = lookAtTheName();
+        }
     }
 };
 
 OutputFile::OutputFile(const std::filesystem::path& output,
                        const std::optional<FileIdentity>& figure)
     : state_(std::make_unique<State>()) {
-    // Past a limit on the file's size the write then fails with its reason.
-    ::signal(SIGXFSZ, SIG_IGN);
+    catchEndingSignals();
     State& state = *state_;
     state.output = output;
     state.figure = figure;
@@ -377,22 +597,17 @@ OutputFile::OutputFile(const std::filesystem::path& output,
         return;
     }
     struct stat status {};
-    if (::stat(output.c_str(), &status) != 0) {
-        state.replace();
-        return;
+    if (::stat(output.c_str(), &status) == 0) {
+        if (const int standard = standardDescriptorFor(status); standard >= 0) {
+            state.useDescriptor(standard);
+            return;
+        }
+        refuseTheFigure(output, status, numbersNameOneFileAt(output), figure);
+        if (S_ISDIR(status.st_mode)) {
+            throw wrongKind(output);
+        }
     }
-    if (const int standard = standardDescriptorFor(status); standard >= 0) {
-        state.useDescriptor(standard);
-        return;
-    }
-    if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
-        state.openInPlace();
-        return;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw wrongKind(output);
-    }
-    state.replace();
+    state.open();
 }
 
 OutputFile::~OutputFile() = default;
@@ -401,7 +616,7 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
     try {
         writeAll(state_->descriptor, bytes);
     } catch (const std::system_error& failed) {
-        throw systemFailure(state_->output, failed.code().value());
+        throw state_->writeFailure(failed.code().value());
     }
 }
 
@@ -411,7 +626,7 @@ void OutputFile::commit() {
         struct stat status {};
         if (state.ownsDescriptor && ::fstat(state.descriptor, &status) == 0 &&
             S_ISREG(status.st_mode) && ::fsync(state.descriptor) != 0) {
-            throw systemFailure(state.output, errno);
+            throw state.writeFailure(errno);
         }
         return;
     }

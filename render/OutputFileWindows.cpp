@@ -1,5 +1,5 @@
+#include "render/OutputFailure.h"
 #include "render/OutputFile.h"
-#include "render/PathText.h"
 #include "surface/TestPause.h"
 
 #include <algorithm>
@@ -13,10 +13,6 @@
 namespace ortalvin {
 
 namespace {
-
-std::runtime_error cannotWrite(const std::filesystem::path& output, const std::string& reason) {
-    return std::runtime_error("cannot write " + utf8Text(output) + ": " + reason);
-}
 
 // The reasons a user meets most are told in the Linux tool's words.
 std::runtime_error systemFailure(const std::filesystem::path& output, DWORD reason) {
@@ -35,14 +31,6 @@ std::runtime_error systemFailure(const std::filesystem::path& output, DWORD reas
     default:
         return cannotWrite(output, std::system_category().message(static_cast<int>(reason)));
     }
-}
-
-std::runtime_error theFigure(const std::filesystem::path& output) {
-    return cannotWrite(output, "it is the figure being drawn on");
-}
-
-std::runtime_error wrongKind(const std::filesystem::path& output) {
-    return cannotWrite(output, "it is neither a regular file nor a character device or FIFO");
 }
 
 std::optional<FileIdentity> identityOf(HANDLE handle) {
@@ -137,6 +125,10 @@ void writeAll(HANDLE handle, std::span<const std::uint8_t> bytes) {
 }
 
 } // namespace
+
+// Windows keeps the standard handles apart from the files a program opens,
+// so none of those can pass for one of them.
+void keepStandardDescriptorsApart() {}
 
 void refuseTheFigure(const std::filesystem::path& output,
                      const std::optional<FileIdentity>& figure) {
@@ -284,6 +276,10 @@ OutputFile::OutputFile(const std::filesystem::path& output,
     }
     if (isFigure(looked.get(), figure)) {
         throw theFigure(output);
+    }
+    // A read-only file is not the user's to replace, as copy finds.
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw systemFailure(output, ERROR_ACCESS_DENIED);
     }
     // The tool's own standard output or error, when the name is where it was
     // sent, is written in place.

@@ -11,9 +11,13 @@
 #include "surface/FileSource.h"
 #include "surface/TestPause.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace ortalvin {
 
@@ -46,6 +50,16 @@ std::optional<FileSource> openFigure(const RenderOptions& options) {
         throw;
     }
     return figure;
+}
+
+// As coreutils do, text that standard output does not take is a failure
+// with the system's reason.
+int printed(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        throw std::runtime_error("write error: " + std::generic_category().message(errno));
+    }
+    return exitWritten;
 }
 
 int render(const RenderOptions& options) {
@@ -95,11 +109,9 @@ int run(const std::vector<std::string>& arguments) {
     }
     switch (parsed.outcome) {
     case ParseOutcome::HelpShown:
-        std::cout << parsed.usage;
-        return exitWritten;
+        return printed(parsed.usage);
     case ParseOutcome::VersionShown:
-        std::cout << programName << ' ' << ORTALVIN_VERSION << '\n';
-        return exitWritten;
+        return printed(std::string(programName) + ' ' + ORTALVIN_VERSION + '\n');
     case ParseOutcome::Render:
         break;
     }
@@ -112,6 +124,7 @@ int runRender(const std::vector<std::string>& arguments) {
     // Every failure past bad usage ends here, running out of memory included,
     // and is told in the words and form of the window's error box.
     try {
+        keepStandardDescriptorsApart();
         return run(arguments);
     } catch (const std::exception& error) {
         std::cerr << programName << ": " << errorBoxText(userMessage(error)) << '\n';

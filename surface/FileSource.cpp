@@ -81,6 +81,12 @@ FileSource::FileSource(const std::filesystem::path& path) {
     }
     identity_ = {static_cast<std::uint64_t>(status.st_dev),
                  static_cast<std::uint64_t>(status.st_ino)};
+#if defined(__linux__)
+    identity_.numbersNameOneFile = inodeNumbersNameOneFile(descriptor);
+    identity_.size = static_cast<std::uint64_t>(status.st_size);
+    identity_.modifiedNanoseconds =
+        std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+#endif
 #endif
     size_ = static_cast<std::uint64_t>(status.st_size);
     filePosition_ = 0;

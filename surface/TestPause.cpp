@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #if defined(_WIN32)
@@ -38,7 +39,19 @@ void pauseForTest(const char* point) {
 
 bool avoidedForTest(const char* way) {
     const char* avoided = std::getenv("ORTALVIN_TEST_AVOID");
-    return avoided != nullptr && std::string(avoided) == way;
+    if (avoided == nullptr) {
+        return false;
+    }
+    for (std::string_view rest = avoided;;) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == way) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        rest.remove_prefix(comma + 1);
+    }
 }
 
 } // namespace ortalvin

@@ -7,8 +7,8 @@ namespace ortalvin {
 // number to "POINT.paused" in the current directory and waits until that file
 // is gone. Builds without tests have no such points.
 //
-// A test may also turn a named way of working off where the machine would
-// take it, by naming it in ORTALVIN_TEST_AVOID.
+// A test may also turn named ways of working off where the machine would
+// take them, by naming them in ORTALVIN_TEST_AVOID, separated by commas.
 #if defined(ORTALVIN_TEST_HOOKS)
 void pauseForTest(const char* point);
 bool avoidedForTest(const char* way);

@@ -2,14 +2,12 @@
 // page's script. The figure is the file afb7.bmp in the module's file system,
 // which the script writes when the user gives one.
 
-#include "cycle/ImageDescription.h"
 #include "cycle/WindowRedraw.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <emscripten/emscripten.h>
-#include <exception>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,8 +17,6 @@ namespace {
 ortalvin::WindowRedraw windowRedraw;
 ortalvin::RedrawReport lastRedraw;
 std::vector<std::uint32_t> rows;
-// What the curve of the last ortalvinCurveFacts() call shows.
-std::array<double, 3> curveFacts;
 
 const ortalvin::ImageControl& imageArea() {
     return windowRedraw.imageControl();
@@ -51,22 +47,6 @@ EMSCRIPTEN_KEEPALIVE int ortalvinRedraw(std::int32_t spinValue, std::int32_t ite
 // UTF-8.
 EMSCRIPTEN_KEEPALIVE void ortalvinNameFigure(const char* name) {
     windowRedraw.nameFigure(name);
-}
-
-// What the curve for the spin value and the radio item shows (CurveFacts):
-// the level a(1) it reaches at the frame's right edge, and the shortest and
-// longest expiry time of its bars as fractions of the frame width (both 0
-// for a model without bars). Null when the model refuses the expiry time.
-EMSCRIPTEN_KEEPALIVE const double* ortalvinCurveFacts(std::int32_t spinValue,
-                                                      std::int32_t itemIndex) {
-    try {
-        const ortalvin::CurveFacts facts =
-            ortalvin::curveFacts(ortalvin::expiryModelAt(itemIndex), spinValue);
-        curveFacts = {facts.level, facts.shortestExpiry, facts.longestExpiry};
-        return curveFacts.data();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
 }
 
 // The error box's text of the last redraw; empty when it was drawn.

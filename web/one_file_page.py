@@ -21,22 +21,31 @@ def main():
     html = (folder / "index.html").read_text(encoding="utf-8")
     css = (folder / "page.css").read_text(encoding="utf-8")
     module = base64.b64encode((folder / "ortalvin.wasm").read_bytes()).decode("ascii")
-    scripts = (inline_script("window.ortalvinWasm = Uint8Array.from(atob(\"" + module + "\"), "
-                             "(c) => c.charCodeAt(0));")
-               # The redraw worker runs the module's script in front of its own.
+    # What boot.js, the head's first script, starts from: the module's bytes
+    # and the redraw worker's script.
+    brought = (inline_script("window.ortalvinWasm = (() => {\n"
+                             "  const text = atob(\"" + module + "\");\n"
+                             "  const bytes = new Uint8Array(text.length);\n"
+                             "  for (let i = 0; i < text.length; ++i) {\n"
+                             "    bytes[i] = text.charCodeAt(i);\n"
+                             "  }\n"
+                             "  return bytes;\n"
+                             "})();")
                + inline_script("window.ortalvinWorkerScript = " + json.dumps(
-                   (folder / "ortalvin.js").read_text(encoding="utf-8") + "\n"
-                   + (folder / "redraw_worker.js").read_text(encoding="utf-8")) + ";")
-               + inline_script((folder / "page.js").read_text(encoding="utf-8")))
+                   (folder / "redraw_worker.js").read_text(encoding="utf-8")) + ";"))
+    page = inline_script((folder / "page.js").read_text(encoding="utf-8"))
     kept = []
     for line in html.splitlines(keepends=True):
         if 'rel="stylesheet"' in line:
             kept.append("<style>\n" + css + "</style>\n")
         elif "<script src=" in line or 'rel="manifest"' in line:
             continue
+        elif line == "<script>\n" and brought:
+            kept.append(brought + line)
+            brought = ""
         elif line.startswith("</body>"):
-            # The scripts run where a deferred one would: after the document.
-            kept.append(scripts + line)
+            # The page's script runs where a deferred one would: after the document.
+            kept.append(page + line)
         else:
             kept.append(line)
     output.write_text("".join(kept), encoding="utf-8")

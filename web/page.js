@@ -1,38 +1,16 @@
 // The window's controls and events on the page; the redraw itself runs in
-// the module (ortalvin.js and ortalvin.wasm), in a worker of its own
-// (redraw_worker.js).
+// the module (ortalvin.wasm), in a worker of its own (redraw_worker.js),
+// which boot.js has started. The texts, layout and rules it shares with the
+// windows are filled in from the shared layer when the page is built.
 "use strict";
 
 (() => {
-  const cannotOpenFigure = "Cannot open file afb7.bmp.";
-  const outOfMemory = "Out of memory.";
-  const notTaken = "Dit bestand is niet als figuur genomen: een figuur moet een BMP-bestand zijn.";
-  // What the module's redraw returns (RedrawOutcome: Drawn, FigureRefused).
-  const redrawn = 0;
-  const figureRefused = 2;
-
-  // Why the page could not start, and what to do about it.
-  const startFailures = {
-    fileUrl: "Ortalvin kan zo niet starten: de browser laat een pagina die als bestand " +
-      "(file://) geopend is ortalvin.wasm niet lezen. Open ortalvin.html, de pagina in " +
-      "één bestand, of zet deze map op een webserver en open de pagina daar.",
-    scriptMissing: "Ortalvin kan niet starten: ortalvin.js ontbreekt. Zet alle bestanden " +
-      "van de pagina samen in één map en laad de pagina opnieuw.",
-    moduleMissing: "Ortalvin kan niet starten: ortalvin.wasm ontbreekt of kon niet gelezen " +
-      "worden. Zet alle bestanden van de pagina samen in één map en laad de pagina opnieuw.",
-    moduleDamaged: "Ortalvin kan niet starten: ortalvin.wasm is beschadigd of hoort niet bij " +
-      "deze pagina. Zet de bestanden van de pagina opnieuw neer en laad de pagina opnieuw.",
-  };
-
-  const spinMinimum = 5;
-  const spinMaximum = 100;
-  const spinIncrement = 5;
-  // A held spin button steps again after this long, then at this rate.
-  const repeatDelay = 400;
-  const repeatInterval = 100;
-  // The smallest client area, which the controls on the right need.
-  const formMinimumWidth = 505;
-  const formMinimumHeight = 185;
+  const facts = @facts@;
+  const texts = facts.page;
+  const spinRules = facts.spinEdit1Rules;
+  // What the module's redraw returns (its RedrawOutcome).
+  const redrawn = facts.redrawOutcomes.drawn;
+  const figureRefused = facts.redrawOutcomes.figureRefused;
   // A redraw of a picture this large takes long enough to show the page busy
   // first.
   const busyPixels = 1 << 22;
@@ -47,10 +25,12 @@
   const figureInput = document.getElementById("FigureFile");
   const figureRemove = document.getElementById("FigureRemove");
   const figureName = document.getElementById("FigureName");
+  const offline = document.getElementById("Offline");
   const errorBox = document.getElementById("ErrorBox");
   const errorText = document.getElementById("ErrorText");
   const description = document.getElementById("ImageDescription");
   const controls = [button, spin, spinUp, spinDown, ...radios, figureInput];
+
 
   let worker = null;
   let spinValue = Number(spin.value);
@@ -59,11 +39,15 @@
     return radios.findIndex((radio) => radio.checked);
   }
 
+  function filledIn(text, values) {
+    return text.replace(/\{(\w+)\}/g, (_, name) => values[name]);
+  }
+
   // The message of an exception the page itself meets: running out of
   // memory says so, anything else its own words.
   function messageOf(error) {
     if (error instanceof RangeError) {
-      return outOfMemory;
+      return facts.outOfMemory;
     }
     return String(error && error.message ? error.message : error);
   }
@@ -91,44 +75,8 @@
 
   // The window's area fitted round the picture.
   function fitArea({ areaWidth, areaHeight }, ratio) {
-    form.style.width = `${Math.max(Math.ceil(areaWidth / ratio), formMinimumWidth)}px`;
-    form.style.height = `${Math.max(Math.ceil(areaHeight / ratio), formMinimumHeight)}px`;
-  }
-
-  function percent(fraction) {
-    return `${(100 * fraction).toLocaleString("nl-NL", { maximumFractionDigits: 1 })} %`;
-  }
-
-  // What the curve shows, as the frame's scales read it.
-  function curveText(model, facts) {
-    if (facts === null) {
-      return "";
-    }
-    const [level, shortest, longest] = facts;
-    let text = ` De curve bereikt aan de rechterrand van het kader ${percent(level)}` +
-      " van de volle hoogte.";
-    if (longest > 0) {
-      text += ` De grijze staven staan bij de vervaltijden van ${percent(shortest)} tot ` +
-        `${percent(longest)} van de kaderbreedte.`;
-    } else if (radios[model].value === "1") {
-      text += " De grijze hulplijnen tonen de vervaltijd en 63 % van de hoogte.";
-    }
-    return text;
-  }
-
-  // The canvas's name, and its description as the desktop's names the
-  // figure or the white page; a screen reader hears it after each redraw.
-  function describePicture({ model, value, figure }, answer) {
-    const name = radios[model].parentElement.textContent.trim();
-    if (answer.width === 0) {
-      image.setAttribute("aria-label", `Geen beeld: het figuur ${figure} is leeg`);
-      description.textContent = `Het figuur ${figure} is leeg: er is niets getekend.`;
-      return;
-    }
-    image.setAttribute("aria-label", `Verzadigingscurve: ${name}, vervaltijd ${value} %`);
-    const background = figure === null ? "op een witte pagina" : `op de figuur ${figure}`;
-    description.textContent =
-      `${name}, vervaltijd ${value} %, ${background}.${curveText(model, answer.facts)}`;
+    form.style.width = `${Math.max(Math.ceil(areaWidth / ratio), facts.minimumClientWidth)}px`;
+    form.style.height = `${Math.max(Math.ceil(areaHeight / ratio), facts.minimumClientHeight)}px`;
   }
 
   // The spin value of the picture shown, for drawing it again at a new pixel ratio.
@@ -147,13 +95,15 @@
     }
     fitArea(answer, request.ratio);
     areaPixels = answer.areaWidth * answer.areaHeight;
+    // The module's description of what the area shows, as the windows'; a
+    // screen reader hears it after each redraw.
+    description.textContent = answer.description;
     if (answer.outcome === figureRefused) {
-      showError(`${answer.failure}\n${notTaken}`);
+      showError(`${answer.failure}\n${texts.notTaken}`);
     } else if (answer.outcome !== redrawn) {
       showError(answer.failure);
     } else {
       drawnSpinValue = request.value;
-      describePicture(request, answer);
     }
   }
 
@@ -193,6 +143,11 @@
   let painting = null;
 
   function received(message) {
+    if (message.paused !== undefined) {
+      window.ortalvinTest.paused = message.paused;
+      ++window.ortalvinTest.pauses;
+      return;
+    }
     if (message.picture === undefined && message.band === undefined) {
       answered(message);
       return;
@@ -212,7 +167,7 @@
   function answered(answer) {
     const done = answering;
     answering = null;
-    if (done.kind !== "removeFigure") {
+    if (done.kind === "redraw" || done.kind === "takeFigure") {
       showRedraw(done.request, answer);
     }
     sendNext();
@@ -234,12 +189,14 @@
     const entry = { kind, make, pixels };
     entry.promise = new Promise((resolve) => { entry.resolve = resolve; });
     waiting.push(entry);
-    sendNext();
+    if (worker !== null) {
+      sendNext();
+    }
     return entry.promise;
   }
 
   function redrawRequest(kind, value) {
-    return { kind, value, model: itemIndex(), ratio: window.devicePixelRatio, figure: figureShown };
+    return { kind, value, model: itemIndex(), ratio: pixelRatio(), figure: figureShown };
   }
 
   function redraw(value = () => spinValue) {
@@ -253,13 +210,13 @@
   // ---- The spin edit: its value changes only by its buttons and keys. ----
 
   function setSpinValue(value) {
-    spinValue = Math.min(spinMaximum, Math.max(spinMinimum, value));
+    spinValue = Math.min(spinRules.maximum, Math.max(spinRules.minimum, value));
     spin.value = String(spinValue);
     spin.setAttribute("aria-valuenow", spin.value);
   }
 
   function step(direction) {
-    setSpinValue(spinValue + direction * spinIncrement);
+    setSpinValue(spinValue + direction * spinRules.increment);
   }
 
   spin.addEventListener("keydown", (event) => {
@@ -317,8 +274,8 @@
       step(direction);
       timer = setTimeout(() => {
         step(direction);
-        timer = setInterval(() => step(direction), repeatInterval);
-      }, repeatDelay);
+        timer = setInterval(() => step(direction), spinRules.repeatInterval);
+      }, spinRules.repeatDelay);
     });
     for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) {
       spinButton.addEventListener(end, stop);
@@ -334,13 +291,75 @@
     radio.addEventListener("change", redrawOnRequest);
   }
 
+  // The arrow keys move to the next or previous item, wrapping round, and
+  // select it, as in the window's group; not every engine's radio group does.
+  const arrowSteps = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 };
+  document.getElementById("RadioGroup1").addEventListener("keydown", (event) => {
+    const direction = arrowSteps[event.key];
+    if (direction === undefined || event.altKey || event.ctrlKey || event.metaKey ||
+        event.shiftKey) {
+      return;
+    }
+    event.preventDefault();
+    const next = radios[(radios.indexOf(event.target) + direction + radios.length) % radios.length];
+    next.focus();
+    if (!next.checked) {
+      next.checked = true;
+      redrawOnRequest();
+    }
+  });
+
+  // ---- The screen's pixel ratio ----
+
+  // Browser zoom changes devicePixelRatio in Chromium and Firefox. WebKit
+  // keeps it, and shows zoom only as a viewport that narrows in CSS pixels
+  // while the window keeps its width: the zoom is read from that, relative
+  // to the page's start, as a window's other side bars make the two widths
+  // differ unzoomed.
+  const zoomKeepsRatio = /AppleWebKit/.test(navigator.userAgent) &&
+    !/Chrome|Chromium|Edg/.test(navigator.userAgent) && window.visualViewport !== undefined;
+  let viewport = zoomKeepsRatio
+    ? { outer: window.outerWidth, inner: window.visualViewport.width, zoom: 1 }
+    : null;
+
+  function followZoom() {
+    const inner = window.visualViewport.width;
+    if (window.outerWidth === viewport.outer && inner > 0) {
+      viewport.zoom = Math.round(1000 * viewport.zoom * viewport.inner / inner) / 1000;
+    }
+    viewport = { outer: window.outerWidth, inner, zoom: viewport.zoom };
+  }
+
+  function pixelRatio() {
+    return viewport === null ? window.devicePixelRatio : window.devicePixelRatio * viewport.zoom;
+  }
+
   // Browser zoom or another monitor: the picture is drawn again at once at
   // the new ratio, for the spin value it showed.
-  function followPixelRatio() {
-    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
+  let drawnRatio = 0;
+  function redrawAtNewRatio() {
+    if (pixelRatio() !== drawnRatio) {
+      drawnRatio = pixelRatio();
       redraw(() => drawnSpinValue);
+    }
+  }
+
+  function followPixelRatio() {
+    drawnRatio = pixelRatio();
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
+      redrawAtNewRatio();
       followPixelRatio();
     }, { once: true });
+  }
+
+  function followZoomAndPixelRatio() {
+    followPixelRatio();
+    if (viewport !== null) {
+      window.visualViewport.addEventListener("resize", () => {
+        followZoom();
+        redrawAtNewRatio();
+      });
+    }
   }
 
   // ---- The figure: the page's afb7.bmp. ----
@@ -355,11 +374,11 @@
     figureShown = name;
     figureWidth = width;
     if (name === null) {
-      figureName.textContent = "Geen figuur: er wordt op een wit blad getekend.";
+      figureName.textContent = texts.noFigure;
     } else if (width === 0) {
-      figureName.textContent = `Figuur: ${name} (het bestand is leeg: er is niets te tekenen)`;
+      figureName.textContent = filledIn(texts.figureEmpty, { name });
     } else {
-      figureName.textContent = `Figuur: ${name}`;
+      figureName.textContent = filledIn(texts.figureNamed, { name });
     }
     figureRemove.disabled = name === null;
   }
@@ -382,7 +401,7 @@
   async function takeFigure(file, isFolder) {
     const bytes = await readFigure(file, isFolder);
     if (bytes === null) {
-      showError(`${cannotOpenFigure}\n${notTaken}`);
+      showError(`${facts.cannotOpenFigure}\n${texts.notTaken}`);
       return;
     }
     const make = () => {
@@ -436,69 +455,100 @@
     takeFigure(file, entry !== null && entry.isDirectory);
   });
 
+  // ---- The tests' hooks ----
+
+  if (window.ortalvinBoot.testHooks) {
+    window.ortalvinTest = {
+      // The point the worker waits at, until released; null while it runs.
+      paused: null,
+      // How often the worker has stopped at a point.
+      pauses: 0,
+      // The worker stops before each request of this kind until let go.
+      hold(kind) {
+        worker.postMessage({ testHold: kind });
+      },
+      letGo(kind) {
+        worker.postMessage({ testLetGo: kind });
+      },
+      release() {
+        this.paused = null;
+        worker.postMessage({ testRelease: true });
+      },
+      // The figure files the worker keeps, in its turn among the requests.
+      files() {
+        return ask("testFiles", () => [{ kind: "testFiles" }, []], 0).then((a) => a.files);
+      },
+    };
+  }
+
   // ---- Start: the first plot is drawn before the window shows. ----
 
   function startFailure(error) {
     if (location.protocol === "file:") {
-      return startFailures.fileUrl;
+      return texts.startFailures.fileUrl;
     }
-    const text = String(error && error.message ? error.message : error);
-    return /CompileError|LinkError/.test(text)
-      ? startFailures.moduleDamaged
-      : startFailures.moduleMissing;
+    return error instanceof WebAssembly.CompileError || error instanceof WebAssembly.LinkError
+      ? texts.startFailures.moduleDamaged
+      : texts.startFailures.moduleMissing;
   }
 
+  let failed = false;
   function failToStart(message) {
+    if (failed) {
+      return;
+    }
+    failed = true;
     document.body.classList.remove("loading");
     showError(message);
   }
 
-  async function started() {
+  async function started(firstPlot) {
     showFigureName(null);
-    await redraw();
+    await firstPlot;
     for (const control of controls) {
       control.disabled = false;
     }
-    followPixelRatio();
+    followZoomAndPixelRatio();
     document.body.classList.remove("loading");
     performance.mark("ortalvin-first-plot");
   }
 
-  // The one-file page brings the worker's script and the module's bytes
-  // along; the page in five files has the worker load them beside it.
-  function startWorker() {
-    if (window.ortalvinWorkerScript) {
-      const script = new Blob([window.ortalvinWorkerScript], { type: "text/javascript" });
-      return new Worker(URL.createObjectURL(script));
+  // Served from a secure origin, the page keeps its files for use without
+  // the network; elsewhere it works the same, and says it is not kept.
+  if (location.protocol !== "file:") {
+    if (!window.isSecureContext || !("serviceWorker" in navigator)) {
+      offline.textContent = texts.notKeptOffline;
+    } else {
+      navigator.serviceWorker.register("service_worker.js").catch((error) => {
+        console.error("Ortalvin: the service worker that keeps the page was not registered:",
+                      error);
+      });
     }
-    return new Worker("redraw_worker.js");
   }
 
-  // Served, the page keeps its files for use without the network; it works
-  // the same where the browser will not keep them.
-  if ("serviceWorker" in navigator && location.protocol !== "file:") {
-    navigator.serviceWorker.register("worker.js").catch(() => {});
-  }
-  // The controls stay disabled until the worker is there to answer them.
-  let starting = null;
-  try {
-    starting = startWorker();
-  } catch (error) {
-    failToStart(startFailure(error));
+  // The controls stay disabled until the worker is there to answer them;
+  // boot.js has started it and the module's compile.
+  const boot = window.ortalvinBoot;
+  if (boot.failure !== undefined) {
+    failToStart(startFailure(boot.failure));
     return;
   }
-  starting.onerror = (event) => failToStart(startFailure(event.message));
-  starting.onmessage = ({ data }) => {
-    if (data.startFailure in startFailures) {
-      failToStart(startFailures[data.startFailure]);
-    } else if (data.startFailure !== undefined) {
-      failToStart(startFailure(data.startFailure));
+  // The first redraw waits in the queue until the worker says it has started.
+  const firstPlot = redraw();
+  boot.listen((message) => {
+    if (worker !== null) {
+      received(message);
+    } else if (message.compileFailure !== undefined) {
+      failToStart(startFailure(message.compileFailure));
+    } else if (message.workerFailure) {
+      failToStart(location.protocol === "file:" ? texts.startFailures.fileUrl
+                                                : texts.startFailures.workerMissing);
+    } else if (message.startFailure !== undefined) {
+      failToStart(texts.startFailures[message.startFailure]);
     } else {
-      worker = starting;
-      worker.onmessage = (event) => received(event.data);
-      started();
+      worker = boot.worker;
+      sendNext();
+      started(firstPlot);
     }
-  };
-  const wasm = window.ortalvinWasm;
-  starting.postMessage({ wasm }, wasm ? [wasm.buffer] : []);
+  });
 })();

@@ -1,17 +1,20 @@
+@moduleScript@
 // The module runs here, away from the page, so that a long redraw leaves the
 // page answering its controls. The module and the figure in its file system
-// live only here; the page sends requests one at a time and paints the
-// pixels this sends back.
+// live only here; the page compiles the module and sends it, then sends
+// requests one at a time and paints the pixels this sends back. The build
+// puts the module's own script (emscripten's) in front of this, so that the
+// worker is one file.
 "use strict";
 
 // The figure the redraw looks for, kept in the module's file system.
-const figureFile = "afb7.bmp";
+const figureFile = "@figureFile@";
 // The figure being replaced, kept until the new one has been read.
 const previousFile = "afb7.vorige.bmp";
-const outOfMemory = "Out of memory.";
+const outOfMemory = "@outOfMemory@";
 // What the module's redraw returns when it refused the figure
 // (RedrawOutcome::FigureRefused).
-const figureRefused = 2;
+const figureRefused = @redrawOutcomes.figureRefused@;
 // Rows sent to the page at a time: a few MiB even for the widest figure.
 const bandPixels = 1 << 22;
 
@@ -37,22 +40,14 @@ function sendPicture() {
   return width;
 }
 
-// What the curve shows, as the frame's scales read it; null when the model
-// refuses the value.
-function curveFacts(value, model) {
-  const address = module._ortalvinCurveFacts(value, model);
-  return address === 0 ? null : Array.from(module.HEAPF64.subarray(address / 8, address / 8 + 3));
-}
-
 function redraw({ value, model, ratio }) {
   const outcome = module._ortalvinRedraw(value, model, ratio);
   const answer = {
     outcome,
-    failure: outcome === 0 ? "" : module.UTF8ToString(module._ortalvinFailure()),
+    failure: outcome === @redrawOutcomes.drawn@ ? "" : module.UTF8ToString(module._ortalvinFailure()),
     description: module.UTF8ToString(module._ortalvinDescription()),
     areaWidth: module._ortalvinAreaWidth(),
     areaHeight: module._ortalvinAreaHeight(),
-    facts: outcome === 0 ? curveFacts(value, model) : null,
   };
   try {
     answer.width = sendPicture();
@@ -101,44 +96,70 @@ function removeFigure() {
 
 const handlers = { redraw, takeFigure, removeFigure };
 
+// ---- The tests' hooks: the points the worker is held at, and a look at its files. ----
+
+const held = new Set();
+let release = null;
+
+function pausedAt(point) {
+  if (!held.has(point)) {
+    return Promise.resolve();
+  }
+  postMessage({ paused: point });
+  return new Promise((resolve) => { release = resolve; });
+}
+
+function testMessage(message) {
+  if (message.testHold !== undefined) {
+    held.add(message.testHold);
+  } else if (message.testLetGo !== undefined) {
+    held.delete(message.testLetGo);
+  } else if (message.testRelease !== undefined) {
+    const resume = release;
+    release = null;
+    resume();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+function testFiles() {
+  return { files: module.FS.readdir(module.FS.cwd()).filter((name) => name.endsWith(".bmp")) };
+}
+
+// ---- Start ----
+
+// Requests are answered one after the other, each after the one before it,
+// even while one is held.
+let queue = null;
+
+// Each kind of request is a point a test may hold it at before it runs.
 function answer(request) {
-  const reply = handlers[request.kind](request);
-  postMessage(reply);
+  const handler = handlers[request.kind];
+  queue = queue.then(() => pausedAt(request.kind)).then(() => postMessage(handler(request)));
 }
 
-// The module's bytes beside this script; null when they cannot be read.
-async function fetchModule() {
-  try {
-    const response = await fetch("ortalvin.wasm");
-    return response.ok ? await response.arrayBuffer() : null;
-  } catch {
-    return null;
+function start({ module: compiled, testHooks }) {
+  if (testHooks) {
+    handlers.testFiles = testFiles;
   }
-}
-
-// The page in five files has the module's script and bytes beside this one;
-// the one-file page puts the script in front of this one and sends the bytes.
-async function start({ wasm }) {
-  if (typeof createOrtalvin !== "function") {
-    try {
-      importScripts("ortalvin.js");
-    } catch {
-      postMessage({ startFailure: "scriptMissing" });
-      return;
-    }
-  }
-  const binary = wasm || await fetchModule();
-  if (binary === null) {
-    postMessage({ startFailure: "moduleMissing" });
-    return;
-  }
-  createOrtalvin({ wasmBinary: binary }).then(
-    (loaded) => {
-      module = loaded;
-      onmessage = (event) => answer(event.data);
-      postMessage({ started: true });
+  queue = createOrtalvin({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then(
+        (instance) => receive(instance, compiled),
+        () => postMessage({ startFailure: "moduleDamaged" }));
+      return {};
     },
-    (error) => postMessage({ startFailure: String(error && error.message ? error.message : error) }));
+  }).then((loaded) => {
+    module = loaded;
+    postMessage({ started: true });
+  });
+  onmessage = ({ data }) => {
+    if (!(testHooks && testMessage(data))) {
+      answer(data);
+    }
+  };
 }
 
 onmessage = (event) => start(event.data);

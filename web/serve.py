@@ -10,6 +10,7 @@ import sys
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
+
     # Browsers compile a module while it downloads only when it comes as
     # application/wasm, which not every Python knows.
     extensions_map = {

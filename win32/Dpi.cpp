@@ -1,5 +1,7 @@
 #include "win32/Dpi.h"
 
+#include "surface/TestPause.h"
+
 namespace {
 
 using DpiForWindow = UINT(WINAPI*)(HWND);
@@ -10,9 +12,11 @@ using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 constexpr int effectiveDpi = 0;
 
 // GetProcAddress hands back a generic pointer; going through void (*)()
-// keeps GCC from warning about the cast to the real type.
+// keeps GCC from warning about the cast to the real type. A build with the
+// tests' hooks takes a call named in ORTALVIN_TEST_AVOID for absent, so that
+// Windows 7's and 8.1's ways run under a Wine that has every call.
 template <typename Function> Function lookUp(HMODULE module, const char* name) {
-    if (module == nullptr) {
+    if (module == nullptr || ortalvin::avoidedForTest(name)) {
         return nullptr;
     }
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));

@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <commctrl.h>
-#include <exception>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr wchar_t className[] = L"TForm1";
 // Not resizable and nothing to maximize.
 constexpr DWORD formStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR groupSubclass = 3;
+// Posted by the reading thread when a redraw's figure is read.
+constexpr UINT figureReadMessage = WM_APP + 1;
 
 // Like the platform's group, the group box hides whatever lies under it.
 LRESULT CALLBACK groupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -62,6 +65,11 @@ HWND TForm1::create(HINSTANCE instance) {
     return CreateWindowExW(0, className, wide(layout::caption).c_str(), formStyle,
                            layout::form1Left, layout::form1Top, 0, 0, nullptr, nullptr, instance,
                            nullptr);
+}
+
+TForm1::TForm1(HWND window)
+    : window_(window), figureReading_(ortalvin::defaultFigure,
+                                      [window] { PostMessageW(window, figureReadMessage, 0, 0); }) {
 }
 
 TForm1::~TForm1() {
@@ -111,6 +119,12 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
+    case figureReadMessage:
+        redrawOnRead();
+        return 0;
+    case WM_SETCURSOR:
+        return onSetCursor(LOWORD(lParam)) ? TRUE
+                                           : DefWindowProcW(window_, message, wParam, lParam);
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -150,6 +164,8 @@ void TForm1::createControls() {
     pickItem(itemIndex_);
     // The image lies under every control, and the group box under its items.
     Image1_ = imageArea::create(window_, windowRedraw_.imageControl(), Image1Id);
+    // Nothing is drawn before the first redraw, nor while its figure is read.
+    imageArea::describe(Image1_, wide(windowRedraw_.description()));
     SetWindowPos(RadioGroup1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(Image1_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     layOut(font);
@@ -218,35 +234,76 @@ void TForm1::pickItem(int index) {
 }
 
 void TForm1::starten() {
-    redrawAndShow();
-}
-
-void TForm1::Button1Click() {
-    redrawAndShow();
-}
-
-void TForm1::RadioGroup1Click() {
-    redrawAndShow();
-}
-
-// What the shared event boundary hands back, shown Windows' way.
-void TForm1::redrawAndShow() {
-    const ortalvin::RedrawReport report = redrawImage();
-    imageArea::describe(Image1_, wide(report.description));
-    if (report.outcome != ortalvin::RedrawOutcome::Drawn) {
-        showErrorBox(window_, report.errorText);
+    askForRedraw();
+    if (figureReading_.waitForRead(ortalvin::firstReadWait)) {
+        redrawOnRead();
     }
 }
 
-// The busy cursor is gone again before an error box shows.
-ortalvin::RedrawReport TForm1::redrawImage() {
-    const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+void TForm1::Button1Click() {
+    askForRedraw();
+}
+
+void TForm1::RadioGroup1Click() {
+    askForRedraw();
+}
+
+// The figure is read off the GUI thread; the window shows it is busy until
+// the last redraw asked for is shown.
+void TForm1::askForRedraw() {
+    if (figureReading_.ask()) {
+        showBusy(true);
+    }
+}
+
+// What the shared event boundary hands back, shown Windows' way; then the
+// redraw asked for meanwhile, if any, reads its figure.
+void TForm1::redrawOnRead() {
+    std::optional<ortalvin::FigureRead> read = figureReading_.take();
+    if (!read) {
+        return;
+    }
+    const ortalvin::RedrawReport report = redrawImage(std::move(*read));
+    imageArea::describe(Image1_, wide(report.description));
+    // The busy cursor is gone again before an error box shows.
+    showBusy(false);
+    if (report.outcome != ortalvin::RedrawOutcome::Drawn) {
+        showErrorBox(window_, report.errorText);
+    }
+    if (figureReading_.shown()) {
+        showBusy(true);
+    }
+}
+
+// The controls as they are once the figure is read.
+ortalvin::RedrawReport TForm1::redrawImage(ortalvin::FigureRead read) {
     ortalvin::RedrawReport report =
-        windowRedraw_.redraw({spinEdit::value(UpDown1_), itemIndex_, ratio_});
-    SetCursor(previous);
+        windowRedraw_.redraw({spinEdit::value(UpDown1_), itemIndex_, ratio_}, std::move(read));
     // A failed plot still shows the surface as far as it was drawn.
     fitToImage();
     return report;
+}
+
+void TForm1::showBusy(bool busy) {
+    if (busy == busy_) {
+        return;
+    }
+    busy_ = busy;
+    if (busy) {
+        idleCursor_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    } else {
+        SetCursor(idleCursor_);
+    }
+}
+
+// Over the window and its controls the busy cursor stays while the mouse
+// moves; the frame and its buttons keep their own.
+bool TForm1::onSetCursor(int hitTest) {
+    if (!busy_ || hitTest != HTCLIENT) {
+        return false;
+    }
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return true;
 }
 
 // The client area is the bounding rectangle of the image and the controls
@@ -257,10 +314,9 @@ void TForm1::fitToImage() {
     imageArea::show(Image1_, image);
     const RECT controls =
         scaledBox({0, 0, layout::minimumClientWidth, layout::minimumClientHeight});
-    const RECT frame =
-        dpi::frameAround({0, 0, std::max<LONG>(image.width(), controls.right),
-                          std::max<LONG>(image.height(), controls.bottom)},
-                         formStyle, dpi_);
+    const RECT frame = dpi::frameAround({0, 0, std::max<LONG>(image.width(), controls.right),
+                                         std::max<LONG>(image.height(), controls.bottom)},
+                                        formStyle, dpi_);
     RECT current;
     GetWindowRect(window_, &current);
     const POINT place = placedInWorkArea(window_, {current.left, current.top},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle/FigureReading.h"
 #include "cycle/WindowLayout.h"
 #include "cycle/WindowRedraw.h"
 
@@ -12,14 +13,16 @@
 class TForm1 {
   public:
     static void registerClass(HINSTANCE instance);
-    // Builds the window and draws the first plot; the window is not shown yet.
+    // Builds the window and draws the first plot; the window is not shown
+    // yet. Only a figure that cannot be read in time (ortalvin::firstReadWait)
+    // leaves the plot to follow once the window shows.
     static HWND create(HINSTANCE instance);
 
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
   private:
-    explicit TForm1(HWND window) : window_(window) {}
+    explicit TForm1(HWND window);
     ~TForm1();
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -37,8 +40,11 @@ class TForm1 {
     HFONT useDpi(UINT dpi);
     void layOut(HFONT font);
     void pickItem(int index);
-    void redrawAndShow();
-    ortalvin::RedrawReport redrawImage();
+    void askForRedraw();
+    void redrawOnRead();
+    ortalvin::RedrawReport redrawImage(ortalvin::FigureRead read);
+    void showBusy(bool busy);
+    bool onSetCursor(int hitTest);
     void fitToImage();
     int scaled(std::int32_t length) const;
     RECT scaledBox(ortalvin::layout::Box box) const;
@@ -59,4 +65,8 @@ class TForm1 {
     double ratio_ = 1;
     HFONT font_ = nullptr;
     ortalvin::WindowRedraw windowRedraw_;
+    ortalvin::FigureReading figureReading_;
+    // While a redraw asked for is not yet shown, and the cursor before it.
+    bool busy_ = false;
+    HCURSOR idleCursor_ = nullptr;
 };

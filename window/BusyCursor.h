@@ -1,8 +1,8 @@
 #pragma once
 
-// Shows the busy cursor over the program's windows while it lives. A redraw
-// of a large figure can take a noticeable while; a quick one ends before the
-// screen shows the change.
+// Shows the busy cursor over the program's windows while it lives: while a
+// redraw's figure is read, which on a slow share can take a while, and
+// drawn. A quick one ends before the screen shows the change.
 class BusyCursor {
   public:
     BusyCursor();

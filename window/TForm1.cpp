@@ -2,7 +2,6 @@
 
 #include "cycle/WindowLayout.h"
 #include "cycle/WindowRedraw.h"
-#include "window/BusyCursor.h"
 #include "window/ErrorBox.h"
 #include "window/ScreenReaderRoles.h"
 #include "window/TButton.h"
@@ -14,8 +13,10 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMetaObject>
 #include <QRadioButton>
 #include <QScreen>
+#include <utility>
 
 namespace {
 
@@ -43,7 +44,11 @@ QFont form1Font() {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), figureReading_(ortalvin::defaultFigure, [this] {
+          QMetaObject::invokeMethod(
+              this, [this] { redrawOnRead(); }, Qt::QueuedConnection);
+      }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(textOf(layout::caption));
     // The size is fixed: window managers read it from the equal minimum and
@@ -101,6 +106,8 @@ void TForm1::createControls() {
 void TForm1::nameForScreenReaders() {
     giveScreenReaderRoles();
     Image1->setAccessibleName(textOf(layout::imageName));
+    // Nothing is drawn before the first redraw, nor while its figure is read.
+    Image1->setAccessibleDescription(textOf(windowRedraw_.description()));
     Button1->setAccessibleName(Button1->text());
     Label1->setAccessibleName(Label1->text().trimmed());
     SpinEdit1->setAccessibleName(Label1->text().trimmed());
@@ -118,33 +125,53 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::starten() {
-    redrawAndShow();
-}
-
-void TForm1::Button1Click() {
-    redrawAndShow();
-}
-
-void TForm1::RadioGroup1Click() {
-    redrawAndShow();
-}
-
-// What the shared event boundary hands back, shown Qt's way.
-void TForm1::redrawAndShow() {
-    const ortalvin::RedrawReport report = redrawImage();
-    Image1->setAccessibleDescription(textOf(report.description));
-    if (report.outcome != ortalvin::RedrawOutcome::Drawn) {
-        ortalvin::showErrorBox(this, report.errorText, ortalvin::programFile());
+    askForRedraw();
+    if (figureReading_.waitForRead(ortalvin::firstReadWait)) {
+        redrawOnRead();
     }
 }
 
-// The busy cursor is gone again before an error box shows.
-ortalvin::RedrawReport TForm1::redrawImage() {
+void TForm1::Button1Click() {
+    askForRedraw();
+}
+
+void TForm1::RadioGroup1Click() {
+    askForRedraw();
+}
+
+// The figure is read off the GUI thread; the window shows it is busy until
+// the last redraw asked for is shown.
+void TForm1::askForRedraw() {
+    if (figureReading_.ask()) {
+        busy_.emplace();
+    }
+}
+
+// What the shared event boundary hands back, shown Qt's way; then the
+// redraw asked for meanwhile, if any, reads its figure.
+void TForm1::redrawOnRead() {
+    std::optional<ortalvin::FigureRead> read = figureReading_.take();
+    if (!read) {
+        return;
+    }
+    const ortalvin::RedrawReport report = redrawImage(std::move(*read));
+    Image1->setAccessibleDescription(textOf(report.description));
+    // The busy cursor is gone again before an error box shows.
+    busy_.reset();
+    if (report.outcome != ortalvin::RedrawOutcome::Drawn) {
+        ortalvin::showErrorBox(this, report.errorText, ortalvin::programFile());
+    }
+    if (figureReading_.shown()) {
+        busy_.emplace();
+    }
+}
+
+// The controls as they are once the figure is read.
+ortalvin::RedrawReport TForm1::redrawImage(ortalvin::FigureRead read) {
     const ortalvin::RedrawRequest request{SpinEdit1->value(), RadioGroup1->itemIndex(),
                                           devicePixelRatioF()};
-    const BusyCursor busy;
     emit redrawing(request.spinValue, request.itemIndex);
-    ortalvin::RedrawReport report = windowRedraw_.redraw(request);
+    ortalvin::RedrawReport report = windowRedraw_.redraw(request, std::move(read));
     // After a move to a screen of another pixel density the white page was
     // made anew at the scaled size, so each surface pixel stays one device
     // pixel; a failed plot still shows the surface as far as it was drawn.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "cycle/FigureReading.h"
 #include "cycle/WindowRedraw.h"
+#include "window/BusyCursor.h"
 
 #include <QMargins>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class TButton;
@@ -17,7 +20,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    // Builds the window and draws the first plot, before it is first shown.
+    // Builds the window and draws the first plot, before it is first shown
+    // unless its figure cannot be read in time (ortalvin::firstReadWait).
     explicit TForm1(QWidget* parent = nullptr);
 
     TImage* Image1;
@@ -41,8 +45,9 @@ class TForm1 : public QWidget {
   private:
     void createControls();
     void connectHandlers();
-    void redrawAndShow();
-    ortalvin::RedrawReport redrawImage();
+    void askForRedraw();
+    void redrawOnRead();
+    ortalvin::RedrawReport redrawImage(ortalvin::FigureRead read);
     void fitToImage();
     void keepOnScreen();
     void placeAgainOnceTheFrameIsKnown();
@@ -50,6 +55,9 @@ class TForm1 : public QWidget {
     void nameForScreenReaders();
 
     ortalvin::WindowRedraw windowRedraw_;
+    ortalvin::FigureReading figureReading_;
+    // While a redraw asked for is not yet shown.
+    std::optional<BusyCursor> busy_;
     // The frame that the last placement reckoned with.
     QMargins placedFrame_;
 };

@@ -148,8 +148,13 @@ def compare(case, reference, candidate):
 # exit statuses: each case runs in a folder holding a figure as
 # Zoë/figuur.bmp, and must end with the status given, the same messages and
 # standard output as the reference's, and the same files left in the folder.
-# FIGURE stands for the bmpsuite's own copy of the figure.
+# FIGURE stands for the bmpsuite's own copy of the figure. A case marked
+# READ_ONLY runs with Zoë/figuur.bmp read-only, which Windows programs under
+# Wine see as the read-only attribute; root may write any file, so the native
+# tool is run as nobody there.
 NAMED_FIGURE = "pal8.bmp"
+READ_ONLY = "read-only"
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 NAMED_CASES = [
     ("unicode-bmp", 0, ["-b", "Zoë/figuur.bmp", "-p", "65", "Zoë/tekening.bmp"]),
     ("unicode-png", 0, ["-b", "Zoë/figuur.bmp", "-m", "linear", "Zoë/tekening.png"]),
@@ -158,6 +163,8 @@ NAMED_CASES = [
     ("stdout-png", 0, ["-p", "45", "-f", "png", "-"]),
     # An existing file that is not the figure is replaced, not refused.
     ("replace-existing-file", 0, ["-b", "FIGURE", "-f", "bmp", "Zoë/figuur.bmp"]),
+    # Unless it is read-only: the user may not write it, as cp and copy find.
+    ("read-only-output", 1, ["-f", "bmp", "Zoë/figuur.bmp"], READ_ONLY),
     ("output-is-figure", 1, ["-b", "Zoë/figuur.bmp", "Zoë/figuur.bmp"]),
     ("output-is-figure-other-name", 1, ["-b", "Zoë/../Zoë/figuur.bmp", "-f", "bmp",
                                         "Zoë/./figuur.bmp"]),
@@ -170,9 +177,14 @@ NAMED_CASES = [
 ]
 
 
-def run_named(tool, arguments, folder, figure, backslashes):
+def run_named(tool, arguments, folder, figure, backslashes, read_only, native):
     (folder / "Zoë").mkdir()
     shutil.copyfile(figure, folder / "Zoë" / "figuur.bmp")
+    if read_only:
+        (folder / "Zoë" / "figuur.bmp").chmod(0o444)
+        if native and os.geteuid() == 0:
+            folder.chmod(0o755)
+            tool = AS_NOBODY + tool
     arguments = [str(figure) if word == "FIGURE" else word for word in arguments]
     if backslashes:
         arguments = [word.replace("/", "\\") for word in arguments]
@@ -186,11 +198,12 @@ def run_named(tool, arguments, folder, figure, backslashes):
 
 
 def compare_named(case, reference, candidate, figure, backslashes):
-    name, status, arguments = case
+    name, status, arguments = case[:3]
+    read_only = READ_ONLY in case[3:]
     problems = []
     with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
-        ref = run_named(reference, arguments, Path(a), figure, False)
-        got = run_named(candidate, arguments, Path(b), figure, backslashes)
+        ref = run_named(reference, arguments, Path(a), figure, False, read_only, True)
+        got = run_named(candidate, arguments, Path(b), figure, backslashes, read_only, False)
     if ref[0] != status:
         problems.append(f"the reference ended with status {ref[0]}, expected {status}")
     if got[:2] != ref[:2]:

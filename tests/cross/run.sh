@@ -9,9 +9,11 @@
 #                                picture for picture
 #   tests/cross/run.sh windows   the window on the Win32 API, 64- and 32-bit: built,
 #                                its imports checked against Windows 7, tested end
-#                                to end under Wine in Xvfb, packaged as zip and MSI
-#                                twice and compared, signed with a throwaway
-#                                certificate, the MSIs installed, upgraded and removed
+#                                to end under Wine in Xvfb, and as on Windows 7 and
+#                                8.1 in a build with the tests' hooks, packaged as zip
+#                                and MSI twice and compared, without those hooks,
+#                                signed with a throwaway certificate, the MSIs
+#                                installed, upgraded and removed
 # Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -100,13 +102,26 @@ compareRender() {
 # that runs 32-bit x86 programs (IA32 emulation); some VMs lack it.
 runs32Bit() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
 
+# The window once more for each architecture, with the tests' hooks that the
+# shipped one has not: the end-to-end tests run it as Windows 7 and 8.1.
+buildWithTestHooks() {
+  local preset
+  for preset in mingw-window mingw-window-i686; do
+    cmake --preset "$preset" -B "build/$preset-test-hooks" -DORTALVIN_BUILD_TEST_HOOKS=ON \
+      >/dev/null
+    cmake --build "build/$preset-test-hooks" --parallel 2 --target ortalvin
+  done
+}
+
 # The end-to-end tests of both builds (the 32-bit one where it runs) under
 # Wine, in one session and one prefix, made once and reused.
 windowsEndToEnd() {
   local builds=(--exe build/mingw-window/win32/ortalvin.exe
-                --probe build/mingw-window/tests/win32/window_probe.exe)
+                --probe build/mingw-window/tests/win32/window_probe.exe
+                --hooked build/mingw-window-test-hooks/win32/ortalvin.exe)
   runs32Bit && builds+=(--exe build/mingw-window-i686/win32/ortalvin.exe
-                        --probe build/mingw-window-i686/tests/win32/window_probe.exe)
+                        --probe build/mingw-window-i686/tests/win32/window_probe.exe
+                        --hooked build/mingw-window-i686-test-hooks/win32/ortalvin.exe)
   python3 tests/win32/window_wine_e2e.py "${builds[@]}" \
     --render build/release/render/ortalvin-render --prefix build/wine-e2e "$@"
 }
@@ -136,6 +151,29 @@ buildNextVersion() {
   done
 }
 
+# The tests' hooks read their names from the environment; the window built
+# with them holds those names, and no program in a zip or an MSI does.
+shippedWithoutTestHooks() {
+  local unpacked package programs
+  grep -q ORTALVIN_TEST_AVOID build/mingw-window-test-hooks/win32/ortalvin.exe
+  unpacked=$(mktemp -d)
+  for package in build/packages/*/*.zip build/packages/*/*.msi; do
+    rm -rf "$unpacked" && mkdir "$unpacked"
+    case $package in
+      *.zip) unzip -q "$package" -d "$unpacked" ;;
+      *) msiextract -C "$unpacked" "$package" >/dev/null ;;
+    esac
+    programs=$(find "$unpacked" -name '*.exe' | wc -l)
+    if [ "$programs" -ne 2 ] || grep -rq ORTALVIN_TEST_ "$unpacked"; then
+      echo "FAIL $package: the tests' hooks in its $programs programs"
+      rm -rf "$unpacked"
+      return 1
+    fi
+    echo "ok   $package: its $programs programs without the tests' hooks"
+  done
+  rm -rf "$unpacked"
+}
+
 msiTests() {
   local next builds=()
   next=$(nextVersion)
@@ -158,7 +196,9 @@ windows() {
     step "build $preset" cmake --build --preset "$preset" --target ortalvin window_probe \
       ortalvin-render
   done
-  step "the programs' headers and imports against Windows 7" python3 tests/win32/check_imports.py \
+  step "the window with the tests' hooks" buildWithTestHooks
+  step "the programs' headers, imports and manifests against Windows 7" \
+    python3 tests/win32/check_imports.py \
     --minimum 6.1 build/mingw-window{,-i686}/win32/ortalvin.exe \
     build/mingw-window{,-i686}/render/ortalvin-render.exe
   step "64-bit ortalvin-render.exe against the native one" compareRenderUnderWine mingw-window
@@ -169,11 +209,12 @@ windows() {
     echo "== SKIPPED the 32-bit window's pixel table and ortalvin-render.exe:" \
       "this kernel runs no 32-bit x86 programs"
   fi
-  step "the window under Wine at 96 dpi" windowsEndToEnd
-  for dpi in 144 192; do
-    step "the window at $dpi dpi" windowsEndToEnd --dpi "$dpi" --only placement
-  done
+  step "the window under Wine at 96 dpi, and as on Windows 7 and 8.1" windowsEndToEnd
+  step "the window at 144 dpi, and as on Windows 7 and 8.1" windowsEndToEnd --dpi 144 \
+    --only placement --only older-windows
+  step "the window at 192 dpi" windowsEndToEnd --dpi 192 --only placement
   step "zip and MSI, twice, byte for byte" win32/package/check_reproducible.sh
+  step "the packages' programs without the tests' hooks" shippedWithoutTestHooks
   step "signed with a throwaway certificate" tests/win32/check_signing.sh
   step "the next version, built and packaged" buildNextVersion
   step "the MSIs installed, upgraded and removed under Wine" msiTests

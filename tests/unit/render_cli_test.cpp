@@ -1,6 +1,7 @@
 #include "BmpBytes.h"
 #include "CaseNames.h"
 #include "Pictures.h"
+#include "RenderRuns.h"
 #include "TableRows.h"
 #include "TestFiles.h"
 #include "cycle/PlotTable.h"
@@ -34,45 +35,22 @@ namespace {
 
 using test::PrintTo;
 
+using test::asNobody;
+using test::asText;
+using test::bandedFigure;
+using test::figureBytes;
+using test::figureFile;
+using test::namesInTheFolder;
+using test::pageBmp;
+using test::PausedRun;
+using test::redrawn;
+using test::render;
 using test::rgb32Pixels;
+using test::shell;
+using test::SmallDisk;
 using test::TemporaryDirectory;
+using test::ToolRun;
 using test::writeBytes;
-
-struct ToolRun {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-std::string contentsOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the companion tool in the current directory, after `wrapper`, a
-// command that starts it in some other way.
-ToolRun render(const std::string& arguments, const std::string& wrapper = "") {
-    const std::string command =
-        wrapper + ORTALVIN_RENDER + ' ' + arguments + " >stdout.txt 2>stderr.txt";
-    const int result = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    run.output = contentsOf("stdout.txt");
-    run.errors = contentsOf("stderr.txt");
-    std::filesystem::remove("stdout.txt");
-    std::filesystem::remove("stderr.txt");
-    return run;
-}
-
-// The window's own redraw, for comparison.
-Bitmap redrawn(ExpiryModel model, int percent, const std::filesystem::path& figure,
-               SurfaceSize page = {385, 321}) {
-    ImageControl image(page.surfaceWidth, page.surfaceHeight);
-    redraw(image, percent, model, figure);
-    return *image.picture();
-}
 
 std::vector<std::uint32_t> pngPixels(const std::filesystem::path& file) {
     const QImage image =
@@ -83,18 +61,6 @@ std::vector<std::uint32_t> pngPixels(const std::filesystem::path& file) {
         pixels.insert(pixels.end(), row, row + image.width());
     }
     return pixels;
-}
-
-Bitmap bandedFigure() {
-    // Four bands of a four-colour table, so the plot's colours must be looked up.
-    const std::vector<Color> table{{250, 250, 250}, {10, 10, 10}, {120, 130, 140}, {240, 20, 30}};
-    Bitmap figure(420, 300, PixelFormat::Indexed4, table);
-    for (int y = 0; y < figure.height(); ++y) {
-        for (int x = 0; x < figure.width(); ++x) {
-            figure.setRawPixel(x, y, static_cast<std::uint32_t>(y / 75));
-        }
-    }
-    return figure;
 }
 
 struct ModelCase {
@@ -345,9 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot write no-such-folder/out.png: No such file or directory."}),
     [](const auto& info) { return info.param.name; });
 
-// Root reads any file whatever its mode, so the tool is run as nobody then.
-const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-
 // Enough for the tool to start, not for a page of 2^26 pixels of 4 bytes.
 constexpr std::size_t addressSpaceLimit = std::size_t{160} << 20;
 
@@ -482,13 +445,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "ortalvin-render: Stream read error.\n"}),
     [](const auto& info) { return info.param.name; });
 
-// The figure every output case draws on, and must leave as it was.
-const std::filesystem::path figureFile = "figure.bmp";
-
-std::vector<std::uint8_t> figureBytes() {
-    return encodeBmp(bandedFigure());
-}
-
 // `text` with each "@" replaced by the current directory.
 std::string inDirectory(std::string text) {
     const std::string directory = std::filesystem::current_path().string();
@@ -497,11 +453,6 @@ std::string inDirectory(std::string text) {
         text.replace(at, 1, directory);
     }
     return text;
-}
-
-// The BMP file the tool writes for a white page of that size.
-std::vector<std::uint8_t> pageBmp(SurfaceSize page) {
-    return encodeBmp(redrawn(ExpiryModel::Single, 30, "absent.bmp", page));
 }
 
 struct OutputCase {
@@ -538,16 +489,6 @@ void makeFullDevice(const char* name) {
 
 bool isCharacterDevice(const char* name) {
     return std::filesystem::is_character_file(std::filesystem::status(name));
-}
-
-// Runs a shell command in the current directory; its exit status.
-int shell(const std::string& command) {
-    const int result = std::system(command.c_str());
-    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-}
-
-std::string asText(const std::vector<std::uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -714,29 +655,6 @@ TEST(RenderTool, writesIntoAFifoInPlace) {
     EXPECT_TRUE(std::filesystem::is_fifo("out.bmp"));
 }
 
-// A small tmpfs, unmounted again whatever the test's outcome.
-class SmallDisk {
-  public:
-    explicit SmallDisk(const char* folder) : folder_(folder) {
-        std::filesystem::create_directory(folder_);
-        mounted_ =
-            std::system(("mount -t tmpfs -o size=1m tmpfs " + folder_ + " 2>/dev/null").c_str()) ==
-            0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            std::system(("umount " + folder_).c_str());
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-  private:
-    std::string folder_;
-    bool mounted_ = false;
-};
-
 TEST(RenderTool, aFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {
     TemporaryDirectory directory;
     SmallDisk disk("disk");
@@ -752,70 +670,6 @@ TEST(RenderTool, aFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left behind";
-}
-
-// The tool started in the background and held at a named point (see
-// surface/TestPause.h) until it is let go, so a race is run the same way
-// every time.
-class PausedRun {
-  public:
-    PausedRun(const std::string& point, const std::string& arguments,
-              const std::string& environment = "")
-        : marker_(point + ".paused") {
-        thread_ = std::thread([this, point, arguments, environment] {
-            run_ = render(arguments, "ORTALVIN_TEST_PAUSE=" + point + ' ' + environment + ' ');
-            ended_ = true;
-        });
-    }
-    ~PausedRun() {
-        if (thread_.joinable()) {
-            finish();
-        }
-    }
-    PausedRun(const PausedRun&) = delete;
-    PausedRun& operator=(const PausedRun&) = delete;
-
-    // False when the tool ended without coming to the point.
-    bool reached() const {
-        while (!ended_) {
-            if (std::filesystem::exists(marker_)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    pid_t pid() const {
-        std::ifstream in(marker_);
-        pid_t pid = 0;
-        in >> pid;
-        return pid;
-    }
-
-    // Lets the tool go on, to the point's next pass if it comes to it again.
-    void letGo() { std::filesystem::remove(marker_); }
-
-    ToolRun finish() {
-        letGo();
-        thread_.join();
-        return run_;
-    }
-
-  private:
-    std::filesystem::path marker_;
-    std::thread thread_;
-    std::atomic<bool> ended_ = false;
-    ToolRun run_;
-};
-
-std::vector<std::string> namesInTheFolder() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::ranges::sort(names);
-    return names;
 }
 
 // An OUTPUT that becomes a link to the figure after the tool has looked at
@@ -882,53 +736,20 @@ TEST(RenderRace, anOutputThatCannotBeReplacedAtTheEndIsAFailure) {
         << "no temporary file is left behind";
 }
 
-class RenderSignal : public testing::TestWithParam<int> {};
-
-// Where the file system makes no unnamed temporary file, the named one is
-// removed by the signals that end the tool.
-TEST_P(RenderSignal, removesTheNamedTemporaryFile) {
-    TemporaryDirectory directory;
-    writeBytes("out.bmp", {'o', 'l', 'd'});
-    PausedRun tool("output-written", "--size 60x40 out.bmp",
-                   "ORTALVIN_TEST_AVOID=unnamed-temporary");
-    ASSERT_TRUE(tool.reached());
-    const std::vector<std::string> during = namesInTheFolder();
-    EXPECT_TRUE(std::ranges::any_of(during, [](const std::string& name) {
-        return name.starts_with(".out.bmp.");
-    })) << "a named temporary file is written";
-    ASSERT_EQ(::kill(tool.pid(), GetParam()), 0);
-    const ToolRun run = tool.finish();
-    EXPECT_NE(run.status, 0);
-    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"out.bmp"}));
-    EXPECT_EQ(test::readBytes("out.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-}
-
-// An unnamed temporary file leaves nothing behind, even when the tool is
-// killed.
-TEST(RenderTool, anUnnamedTemporaryFileLeavesNothingWhenKilled) {
-    TemporaryDirectory directory;
-    writeBytes("out.bmp", {'o', 'l', 'd'});
-    PausedRun tool("output-written", "--size 60x40 out.bmp");
-    ASSERT_TRUE(tool.reached());
-    ASSERT_EQ(::kill(tool.pid(), SIGKILL), 0);
-    tool.finish();
-    EXPECT_EQ(namesInTheFolder(), (std::vector<std::string>{"out.bmp"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(RenderTool, RenderSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
-
-// A replaced OUTPUT is a new file: it keeps the old one's permissions, while
-// another hard link to the old file keeps the old picture.
+// A replaced OUTPUT is a new file: it keeps the old one's read, write and
+// execute permissions, while another hard link to the old file keeps the old
+// picture.
 TEST(RenderTool, replacingKeepsThePermissionsAndNotOtherLinks) {
-    TemporaryDirectory directory;
-    writeBytes("out.bmp", {'o', 'l', 'd'});
-    std::filesystem::permissions("out.bmp", std::filesystem::perms(0604));
-    std::filesystem::create_hard_link("out.bmp", "other.bmp");
-    ASSERT_EQ(render("--size 60x40 out.bmp").status, 0);
-    EXPECT_EQ(test::readBytes("out.bmp"), pageBmp({60, 40}));
-    EXPECT_EQ(std::filesystem::status("out.bmp").permissions(), std::filesystem::perms(0604));
-    EXPECT_EQ(test::readBytes("other.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    for (const auto mode : {std::filesystem::perms(0604), std::filesystem::perms(0755)}) {
+        TemporaryDirectory directory;
+        writeBytes("out.bmp", {'o', 'l', 'd'});
+        std::filesystem::permissions("out.bmp", mode);
+        std::filesystem::create_hard_link("out.bmp", "other.bmp");
+        ASSERT_EQ(render("--size 60x40 out.bmp").status, 0);
+        EXPECT_EQ(test::readBytes("out.bmp"), pageBmp({60, 40}));
+        EXPECT_EQ(std::filesystem::status("out.bmp").permissions(), mode);
+        EXPECT_EQ(test::readBytes("other.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
 }
 
 // Nor is it the old file's owner's, nor does it carry its extended attributes.

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -32,6 +33,48 @@ void showActive(QWidget& window) {
     if (!QTest::qWaitForWindowActive(&window)) {
         QFAIL("the window did not become active");
     }
+}
+
+void waitForRedraws() {
+    QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+namespace {
+
+// The reader's pause point at the opening of the figure (surface/TestPause.h).
+const QString figureOpen = QStringLiteral("figure-open");
+const QString figureOpenHeld = QStringLiteral("figure-open.paused");
+
+} // namespace
+
+HeldFigureRead::HeldFigureRead() {
+    qputenv("ORTALVIN_TEST_PAUSE", figureOpen.toUtf8());
+}
+
+HeldFigureRead::~HeldFigureRead() {
+    release();
+}
+
+bool HeldFigureRead::holding() const {
+    const QDeadlineTimer giveUp(30000);
+    while (!QFile::exists(figureOpenHeld)) {
+        if (giveUp.hasExpired()) {
+            return false;
+        }
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+// The held read has looked for its pause point already; the next one finds
+// none.
+void HeldFigureRead::release() {
+    if (released_) {
+        return;
+    }
+    released_ = true;
+    qunsetenv("ORTALVIN_TEST_PAUSE");
+    QFile::remove(figureOpenHeld);
 }
 
 void addStoredLayoutRows() {

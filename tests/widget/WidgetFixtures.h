@@ -44,6 +44,10 @@ class InFreshDirectory : public QObject {
 // Shows the window and makes it the active one, as the user finds it.
 void showActive(QWidget& window);
 
+// Waits while the window shows it is busy: until every redraw asked for,
+// whose figure is read off the GUI thread, is shown, its error box closed.
+void waitForRedraws();
+
 // The stored layout: each control's name and its logical geometry.
 void addStoredLayoutRows();
 
@@ -66,6 +70,24 @@ void removeFigure();
 // with a white page of the given size (in device pixels) in the current
 // directory: what the window must show after such a redraw.
 QImage expectedPicture(int spinValue, ExpiryModel model, QSize page = QSize(385, 321));
+
+// The window's figure read held where the file is opened, as a share that
+// does not answer holds it, from the next read on until release().
+class HeldFigureRead {
+  public:
+    HeldFigureRead();
+    ~HeldFigureRead();
+    HeldFigureRead(const HeldFigureRead&) = delete;
+    HeldFigureRead& operator=(const HeldFigureRead&) = delete;
+
+    // Whether a read waits at the opening now, once it has come there.
+    bool holding() const;
+    // Lets the held read go on; later reads are not held.
+    void release();
+
+  private:
+    bool released_ = false;
+};
 
 // Every error box a widget test program shows is seen as it shows and
 // closed with its OK button, so that no test waits for a click. While an

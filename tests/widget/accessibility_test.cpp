@@ -93,6 +93,7 @@ void AccessibilityTest::imageAreaIsDescribedAfterEveryRedraw() {
 
     QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::Calibrate)),
                       Qt::LeftButton);
+    waitForRedraws();
     const QString calibrated = "Calibreren, vervaltijd 30 %, op een witte pagina. De curve "
                                "bereikt aan de rechterrand van het kader 100 % van de volle "
                                "hoogte.";
@@ -103,6 +104,7 @@ void AccessibilityTest::imageAreaIsDescribedAfterEveryRedraw() {
     QCOMPARE(descriptionOf(form), calibrated);
     writeFigure(stripedFigure(200, 150));
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(descriptionOf(form), "Calibreren, vervaltijd 100 %, op de figuur afb7.bmp. De curve "
                                   "bereikt aan de rechterrand van het kader 100 % van de volle "
                                   "hoogte.");
@@ -110,11 +112,13 @@ void AccessibilityTest::imageAreaIsDescribedAfterEveryRedraw() {
     form.SpinEdit1->setValue(5);
     QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::QuarterCircle)),
                       Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(descriptionOf(form), described(ExpiryModel::QuarterCircle, 5, Background::Figure));
 
     // The figure gone, the page is white again at the figure's size.
     removeFigure();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(descriptionOf(form), described(ExpiryModel::QuarterCircle, 5, Background::WhitePage));
 }
 
@@ -127,6 +131,7 @@ void AccessibilityTest::emptyFigureIsDescribedAsNothingDrawn() {
     showActive(form);
     QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::Uniform)),
                       Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(descriptionOf(form), "De figuur afb7.bmp is leeg: er is niets getekend.");
 }
 
@@ -138,6 +143,7 @@ void AccessibilityTest::descriptionStaysWhenAFigureIsRefused() {
     writeFigureBytes("not a bitmap");
     QTest::mouseClick(form.RadioGroup1->item(static_cast<int>(ExpiryModel::Uniform)),
                       Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(boxes.shown().size(), 1);
     // The image area still shows the last plot, and says so.
     QCOMPARE(descriptionOf(form), drawn);
@@ -158,6 +164,7 @@ void AccessibilityTest::failedPlotIsDescribedAsFailed() {
     const ErrorBoxCatcher boxes;
     writeFigure(stripedFigure(52, 100));
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(descriptionOf(form), "Op de figuur afb7.bmp is het tekenen van de curve mislukt.");
 }

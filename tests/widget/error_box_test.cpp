@@ -127,6 +127,7 @@ void ErrorBoxTest::failedRedrawIsReportedAndTheWindowGoesOn() {
     {
         ErrorBoxCatcher catcher;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
+        waitForRedraws();
         QCOMPARE(catcher.shown().size(), 1);
         compareBox(catcher.shown().at(0), thisProgramsTitle, text);
     }
@@ -138,6 +139,7 @@ void ErrorBoxTest::failedRedrawIsReportedAndTheWindowGoesOn() {
     writeFigure(stripedFigure(200, 150));
     ErrorBoxCatcher catcher;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(catcher.shown().size(), 0);
     QCOMPARE(form.Image1->image(), expectedPicture(30, ExpiryModel::Single));
 }
@@ -160,6 +162,7 @@ void ErrorBoxTest::failedFirstRedrawIsReportedAndTheWindowStillOpens() {
     removeFigure();
     ErrorBoxCatcher catcher;
     QTest::mouseClick(form->Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(catcher.shown().size(), 0);
     QCOMPARE(form->Image1->image(), expectedPicture(30, ExpiryModel::Single));
 }

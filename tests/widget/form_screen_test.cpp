@@ -69,6 +69,7 @@ void FormScreenTest::nextRedrawFollowsTheRatioOfANewScreen() {
 
     moveTo(form, onTheDenseScreen, 2);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(form.Image1->image(),
              at(expectedPicture(30, ExpiryModel::Single, QSize(770, 642)), 2));
     QCOMPARE(form.Image1->size(), QSize(385, 321));
@@ -76,6 +77,7 @@ void FormScreenTest::nextRedrawFollowsTheRatioOfANewScreen() {
 
     moveTo(form, onTheSmallScreen, 1);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(form.Image1->image(), at(expectedPicture(30, ExpiryModel::Single), 1));
 }
 
@@ -85,12 +87,14 @@ void FormScreenTest::figureKeepsItsSizeOnANewScreen() {
     showActive(form);
     moveTo(form, onTheDenseScreen, 2);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(form.Image1->image(), at(expectedPicture(30, ExpiryModel::Single), 2));
     QCOMPARE(form.Image1->size(), QSize(181, 86));
 
     // Once the figure is gone, the page keeps the last figure's size.
     removeFigure();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(form.Image1->image(),
              at(expectedPicture(30, ExpiryModel::Single, QSize(361, 171)), 2));
 }

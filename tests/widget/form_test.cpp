@@ -86,6 +86,7 @@ void perform(TForm1& form, Action action, int argument) {
         QTest::mouseClick(form.RadioGroup1, Qt::LeftButton, {}, QPoint(30, 3));
         break;
     }
+    waitForRedraws();
 }
 
 // Steps the spin edit with its keys: up for a positive count, down for a negative one.
@@ -376,6 +377,7 @@ void FormTest::busyCursorShowsWhileARedrawRuns() {
     });
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QTest::mouseClick(form.RadioGroup1->item(0), Qt::LeftButton);
+    waitForRedraws();
     QCOMPARE(during, (QList<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -497,6 +499,7 @@ void FormTest::removedFigureLeavesAWhitePageWhateverItsColourTable() {
     showActive(form);
     removeFigure();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     const QImage shown = form.Image1->image();
     QCOMPARE(shown, expectedPicture(30, ExpiryModel::Single, QSize(200, 150)));
     QCOMPARE(shown.pixelColor(100, 5), QColor(Qt::white));

@@ -23,6 +23,7 @@ void UnexpectedErrorBoxTest::aBoxNobodyWaitsForFailsTheTest() {
     form.show();
     writeFigureBytes("not a bitmap");
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    waitForRedraws();
     QVERIFY(form.isVisible());
 }
 

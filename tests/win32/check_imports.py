@@ -6,6 +6,13 @@ headers declare for that version (_WIN32_WINNT). Anything newer must be
 looked up at run time. The C runtime, msvcrt.dll, is Windows' own on every
 version, and MinGW-w64 calls in it only what XP's has.
 
+Their manifests name every Windows from that one on (supportedOS). Windows
+10 1607 and later take the DPI awareness from dpiAwareness and then ignore
+dpiAware; the Windows before it know only dpiAware, so a program with a
+dpiAwareness has a dpiAware beside it: "true/pm" where it is per monitor,
+which Windows 8.1 reads as per monitor and Windows 7 and 8 as aware of the
+system's density, or "true".
+
 Usage: check_imports.py --minimum 6.1 PROGRAM.exe...
 """
 
@@ -15,8 +22,17 @@ import re
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 HEADERS = ("windows.h", "commctrl.h", "objbase.h", "oleauto.h", "oleacc.h")
+# Each Windows by its version, with the supportedOS Id that names it.
+SUPPORTED_OS = {(6, 1): ("7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"),
+                (6, 2): ("8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"),
+                (6, 3): ("8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"),
+                (10, 0): ("10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")}
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 
 
 def objdump(program):
@@ -42,6 +58,29 @@ def imports(listing):
         elif dll and not line.strip() and found[dll]:
             dll = None
     return found
+
+
+def manifest(program, minimum):
+    """What the program's manifest says of the Windows it runs on, and what an older
+    Windows it claims would miss in it."""
+    found = re.findall(rb"<assembly .*?</assembly>", program.read_bytes(), re.S)
+    if len(found) != 1:
+        return "", [f"{len(found)} manifests"]
+    root = ElementTree.fromstring(found[0])
+    named = {entry.get("Id") for entry in root.iter(COMPATIBILITY + "supportedOS")}
+    claimed = [(name, guid) for version, (name, guid) in SUPPORTED_OS.items() if version >= minimum]
+    problems = [f"no supportedOS for Windows {name}" for name, guid in claimed if guid not in named]
+    says = "its manifest names Windows " + ", ".join(name for name, _ in claimed)
+    awareness = root.find(f".//{SETTINGS_2016}dpiAwareness")
+    if awareness is not None:
+        aware = root.find(f".//{SETTINGS_2005}dpiAware")
+        wanted = "true/pm" if "permonitor" in awareness.text.lower() else "true"
+        seen = aware.text.strip() if aware is not None else None
+        if seen is None or seen.lower() != wanted:
+            problems.append(f"dpiAware {seen!r} beside dpiAwareness {awareness.text!r}, "
+                            f"wanted {wanted!r} for Windows before 10 1607")
+        says += f", dpiAware {seen} beside dpiAwareness {awareness.text}"
+    return says, problems
 
 
 def main():
@@ -76,13 +115,15 @@ def main():
         if compiled.returncode != 0:
             problems.append("not declared for Windows " + args.minimum + ": " +
                             (", ".join(undeclared) or compiled.stderr[:2000]))
+        says, wrong = manifest(program, (major, minor))
+        problems += wrong
         dlls = ", ".join(f"{dll} ({len(names)})" for dll, names in sorted(tables.items()))
         if problems:
             failed += 1
             print(f"FAIL {program}: " + "; ".join(problems))
         else:
             print(f"ok   {program}: Windows {args.minimum} in its header, "
-                  f"{len(functions)} functions of {dlls} all there")
+                  f"{len(functions)} functions of {dlls} all there; {says}")
     return 1 if failed else 0
 
 

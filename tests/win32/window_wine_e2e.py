@@ -14,14 +14,26 @@ screen's pixel density (--dpi, through Wine's LogPixels, on a screen of
 wholly on the screen, every control's text within its box and the layout
 scaled by the text height; and a figure larger than the screen.
 
-Each --exe goes with the --probe of its architecture; all of them run in
-one Wine session.
+Windows 7 and 8.1 lack the newer DPI calls that Wine has: the window built
+with the tests' hooks (--hooked), told to take those calls for absent, runs
+each of their ways, and shows through Wine's relay channel that it made the
+older calls in their place; it is placed, paints the page and fits its texts
+as the shipped window does, with the keyboard on "Teken Opnieuw". The same build,
+its read of afb7.bmp held where the file is opened as on a share that stalls,
+shows its window all the same, answers the probe and says nothing is drawn
+yet, and shows the figure once the read is let go; closed while the read is
+held, the program ends at once.
 
-Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe [--exe ... --probe ...]
-           --render ortalvin-render --prefix WINEPREFIX [--dpi 96] [--only pixels]
+Each --exe goes with the --probe of its architecture, and with its --hooked
+build where any is given; all of them run in one Wine session.
+
+Usage: window_wine_e2e.py --exe ortalvin.exe --probe window_probe.exe [--hooked ortalvin.exe]
+           [--exe ... --probe ... [--hooked ...]] --render ortalvin-render --prefix WINEPREFIX
+           [--dpi 96] [--only pixels [--only older-windows] [--only held-read]]
 """
 
 import argparse
+import functools
 import pathlib
 import re
 import shutil
@@ -31,10 +43,13 @@ import sys
 import tempfile
 import time
 
-from wine_session import Failure, Program, WineSession, read_rgb_png, wait_until, wine_loader
+from wine_session import (DEADLINE, RELAY, Failure, Program, WineSession, calls_made,
+                          read_rgb_png, wait_until, wine_loader)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CORPUS = ROOT / "tests" / "data" / "bmpsuite" / "g"
+# Where the tests' pause point holds the figure's read (surface/TestPause.h).
+HELD = "figure-open.paused"
 PROJECT_VERSION = re.search(r"project\(Ortalvin VERSION ([0-9.]+)",
                             (ROOT / "CMakeLists.txt").read_text()).group(1)
 MODELS = ("calibrate", "single", "uniform", "linear", "quarter-circle")
@@ -44,6 +59,16 @@ PAGE = (385, 321)
 TEXT_HEIGHT = 13  # the layout's, at 96 dpi
 DC_HASDEFID = 0x534B
 SETTLE = 1.0  # seconds a picture must stay as it was when no redraw is due
+# The calls that win32/Dpi.cpp looks up at run time, and those it makes
+# where they are absent; each older Windows with the newer calls it lacks
+# and the calls the window makes there instead.
+NEWER_CALLS = ("user32.GetDpiForWindow", "user32.AdjustWindowRectExForDpi",
+               "shcore.GetDpiForMonitor")
+OLDER_CALLS = ("user32.AdjustWindowRectEx", "gdi32.GetDeviceCaps")
+OLDER_WINDOWS = {
+    "Windows 8.1": (NEWER_CALLS[:2], {"shcore.GetDpiForMonitor", "user32.AdjustWindowRectEx"}),
+    "Windows 7": (NEWER_CALLS, {"gdi32.GetDeviceCaps", "user32.AdjustWindowRectEx"}),
+}
 
 
 def curve(level):
@@ -150,8 +175,8 @@ class Checks:
             shutil.copyfile(figure, folder / "afb7.bmp")
         return folder
 
-    def start(self, folder):
-        return Program(self.session, self.exe, folder, self.probe)
+    def start(self, folder, exe=None, **program):
+        return Program(self.session, exe or self.exe, folder, self.probe, **program)
 
     def spin_text(self, program):
         return program.control(program.snapshot(), EDIT)["text"]
@@ -404,36 +429,38 @@ class Checks:
             hears("De figuur afb7.bmp is leeg: er is niets getekend.", "an empty figure")
 
     def placement(self):
+        """The window as it starts, in its place."""
+        with self.start(self.folder("placed")) as program:
+            self.placed(program, program.state())
+
+    def placed(self, program, state):
         """Wholly in the work area, the layout and white page scaled alike, a
         figure still one screen pixel per file pixel."""
-        with self.start(self.folder("placed")) as program:
-            state = program.state()
-            left, top, width, height = state["window"]
-            work = state["work"]
-            if state["dpi"] != self.args.dpi:
-                raise Failure(f"the window runs at {state['dpi']} dpi")
-            if left < work[0] or top < work[1] or left + width > work[0] + work[2] or \
-                    top + height > work[1] + work[3]:
-                raise Failure(f"window {state['window']} outside the work area {work}")
-            if state["sizable"] or state["maximizable"]:
-                raise Failure("the window can be resized or maximized")
-            if state["caption"] != "Ortalvin":
-                raise Failure(f"caption {state['caption']!r}")
-            # Screen readers name a window of their own class by its text.
-            if program.control(state, IMAGE)["text"] != "Grafiek":
-                raise Failure("the image area is not named Grafiek")
-            version = self.session.wine(self.probe, "version", self.exe,
-                                        stdout=subprocess.PIPE).communicate()[0].decode().split()
-            if version != [PROJECT_VERSION, PROJECT_VERSION, "icon"]:
-                raise Failure(f"version and icon resources {version}, wanted {PROJECT_VERSION}")
-            page = program.control(state, IMAGE)["box"][2:]
-            ratio = page[0] / PAGE[0]
-            if self.args.dpi == 96 and page != list(PAGE):
-                raise Failure(f"white page {page} at 96 dpi")
-            self.shows(program, self.expected("single", 30, size=tuple(page)), "the scaled page")
-            if state["defaultId"] != [BUTTON, DC_HASDEFID]:
-                raise Failure(f"Enter asks for control {state['defaultId']}, wanted {BUTTON}")
-            self.texts_fit(program, state)
+        left, top, width, height = state["window"]
+        work = state["work"]
+        if state["dpi"] != self.args.dpi:
+            raise Failure(f"the window runs at {state['dpi']} dpi")
+        if left < work[0] or top < work[1] or left + width > work[0] + work[2] or \
+                top + height > work[1] + work[3]:
+            raise Failure(f"window {state['window']} outside the work area {work}")
+        if state["sizable"] or state["maximizable"]:
+            raise Failure("the window can be resized or maximized")
+        if state["caption"] != "Ortalvin":
+            raise Failure(f"caption {state['caption']!r}")
+        # Screen readers name a window of their own class by its text.
+        if program.control(state, IMAGE)["text"] != "Grafiek":
+            raise Failure("the image area is not named Grafiek")
+        version = self.session.wine(self.probe, "version", program.exe,
+                                    stdout=subprocess.PIPE).communicate()[0].decode().split()
+        if version != [PROJECT_VERSION, PROJECT_VERSION, "icon"]:
+            raise Failure(f"version and icon resources {version}, wanted {PROJECT_VERSION}")
+        page = program.control(state, IMAGE)["box"][2:]
+        if self.args.dpi == 96 and page != list(PAGE):
+            raise Failure(f"white page {page} at 96 dpi")
+        self.shows(program, self.expected("single", 30, size=tuple(page)), "the scaled page")
+        if state["defaultId"] != [BUTTON, DC_HASDEFID]:
+            raise Failure(f"Enter asks for control {state['defaultId']}, wanted {BUTTON}")
+        self.texts_fit(program, state)
 
     def texts_fit(self, program, state):
         """Every control's text within its box, in the font it is drawn in; the
@@ -470,6 +497,53 @@ class Checks:
                 raise Failure(f"{control['text']!r}: {text_width} x {text_height} in "
                               f"{drawn['face']}, room for {room}")
 
+    def older_windows(self, hooked, windows):
+        """As on an older Windows, without the newer calls it lacks: the window makes the
+        older calls in their place, is placed and scaled as with the newer ones, and
+        starts with the keyboard on "Teken Opnieuw"."""
+        absent, wanted = OLDER_WINDOWS[windows]
+        log = self.scratch / f"calls on {windows}.log"
+        environment = dict(RELAY, ORTALVIN_TEST_AVOID=",".join(c.split(".")[1] for c in absent))
+        with log.open("w") as calls, self.start(self.folder(windows), hooked,
+                                                environment=environment,
+                                                stderr=calls) as program:
+            self.placed(program, program.state())
+            wait_until(lambda: program.snapshot()["focus"] == BUTTON, "the focus at start")
+        made = calls_made(hooked, log.read_text())
+        if made != wanted:
+            raise Failure(f"the window called {sorted(made)}, wanted {sorted(wanted)}")
+
+    def held_read(self, hooked):
+        """A figure whose read is held where it is opened, as on a share that stalls."""
+        figure = CORPUS / "rgb24.bmp"
+        held = {"ORTALVIN_TEST_PAUSE": "figure-open"}
+        folder = self.folder("held", figure)
+        with self.start(folder, hooked, environment=held) as program:
+            try:
+                state = program.state()
+            except subprocess.TimeoutExpired:
+                # The probe asks the window itself, which a blocked window never answers.
+                raise Failure("the window did not answer while its read was held") from None
+            if not (folder / HELD).exists():
+                raise Failure("the window showed, but not while its read was held")
+            described = program.control(state, IMAGE)["accessible"]["description"]
+            if described != "Er is niets getekend.":
+                raise Failure(f"while its read is held the image area says {described!r}")
+            (folder / HELD).unlink()
+            self.shows(program, self.expected("single", 30, figure), "the figure let go")
+        folder = self.folder("held and closed", figure)
+        with self.start(folder, hooked, environment=held) as program:
+            program.state()
+            self.session.wine(program.probe, "close").wait(timeout=DEADLINE)
+            try:
+                status = program.process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                raise Failure("closed while its read was held, the program did not end") from None
+            if status != 0:
+                raise Failure(f"closed while its read was held, the program ended with {status}")
+            if not (folder / HELD).exists():
+                raise Failure("the read was let go before the program ended")
+
     def large_figure(self):
         """A figure larger than the screen: the window's top-left corner, its
         caption and every control stay in the work area."""
@@ -496,33 +570,50 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", required=True, type=pathlib.Path, action="append")
     parser.add_argument("--probe", required=True, type=pathlib.Path, action="append")
+    parser.add_argument("--hooked", type=pathlib.Path, action="append", default=[])
     parser.add_argument("--render", required=True)
     parser.add_argument("--prefix", required=True, type=pathlib.Path)
     parser.add_argument("--dpi", type=int, default=96)
-    parser.add_argument("--only", choices=("pixels", "placement", "controls", "screen-reader"))
+    parser.add_argument("--only", action="append",
+                        choices=("pixels", "placement", "controls", "screen-reader",
+                                 "older-windows", "held-read"))
     args = parser.parse_args()
     if len(args.exe) != len(args.probe):
         parser.error("each --exe goes with a --probe")
+    if args.hooked and len(args.hooked) != len(args.exe):
+        parser.error("each --exe goes with a --hooked where any is given")
     # The programs start in folders of the test's own.
-    builds = [(exe.resolve(), probe.resolve()) for exe, probe in zip(args.exe, args.probe)]
-    names = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
-             "controls": ["focus", "controls", "error_box"],
-             "screen-reader": ["screen_reader"]}.get(
-        args.only, ["placement", "large_figure", "pixel_table", "figures", "focus", "controls",
-                    "error_box", "screen_reader"])
+    builds = [(exe.resolve(), probe.resolve(), hooked and hooked.resolve()) for exe, probe, hooked
+              in zip(args.exe, args.probe, args.hooked or [None] * len(args.exe))]
+    groups = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
+              "controls": ["focus", "controls", "error_box"],
+              "screen-reader": ["screen_reader"], "older-windows": [], "held-read": []}
+    names = [name for group in args.only for name in groups[group]] if args.only else \
+        ["placement", "large_figure", "pixel_table", "figures", "focus", "controls", "error_box",
+         "screen_reader"]
+    older = not args.only or "older-windows" in args.only
+    stalled = not args.only or "held-read" in args.only
     failed = 0
     with tempfile.TemporaryDirectory(prefix="ortalvin-wine-") as scratch, \
             WineSession(args.prefix, builds[0][1], args.dpi) as session:
         checks = Checks(args, session, pathlib.Path(scratch))
-        for exe, probe in builds:
+        if older and args.hooked:
+            session.relay(NEWER_CALLS + OLDER_CALLS)
+        for exe, probe, hooked in builds:
             architecture = "x64" if wine_loader(exe).endswith("64") else "x86"
             folder = pathlib.Path(scratch) / architecture
             folder.mkdir()
             checks.on(exe, probe, folder)
-            for name in names:
+            runs = [(name, getattr(checks, name)) for name in names]
+            if hooked and older:
+                runs += [(f"as {windows}", functools.partial(checks.older_windows, hooked, windows))
+                         for windows in OLDER_WINDOWS]
+            if hooked and stalled:
+                runs.append(("held_read", functools.partial(checks.held_read, hooked)))
+            for name, run in runs:
                 start = time.monotonic()
                 try:
-                    getattr(checks, name)()
+                    run()
                     print(f"ok   {architecture} {name} at {args.dpi} dpi "
                           f"({time.monotonic() - start:.1f} s)", flush=True)
                 except Failure as failure:

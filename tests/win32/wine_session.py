@@ -2,11 +2,13 @@
 private X display, a Wine prefix made once and kept, with the fonts Windows
 has, the program started in a folder of the test's, the probe's view of its
 windows (a probe of the program's own architecture), screenshots of the
-client area, and clicks and keys through xdotool."""
+client area, clicks and keys through xdotool, and the calls a program makes
+as Wine's relay channel logs them."""
 
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -47,6 +49,26 @@ def wine_loader(exe):
         if path:
             return path
     raise Failure("no Wine loader for " + exe.name)
+
+
+# Wine's relay channel alone: each call named to WineSession.relay, as it is
+# made, with the address it returns to.
+RELAY = {"WINEDEBUG": "-all,+relay"}
+
+
+def calls_made(exe, log):
+    """The relayed calls ("dll.Function") made by the program file's own code, not by
+    the DLLs it loads, from a relay log: those returning into its image, which
+    Wine loads at the address its header asks for."""
+    machine = exe.read_bytes()
+    optional = int.from_bytes(machine[0x3C:0x40], "little") + 24
+    is64 = int.from_bytes(machine[optional:optional + 2], "little") == 0x20B
+    base = int.from_bytes(machine[optional + 24:optional + 32] if is64 else
+                          machine[optional + 28:optional + 32], "little")
+    size = int.from_bytes(machine[optional + 56:optional + 60], "little")
+    return {f"{dll}.{function}"
+            for dll, function, back in re.findall(r"Call (\w+)\.(\w+)\(.*\) ret=([0-9a-f]+)", log)
+            if base <= int(back, 16) < base + size}
 
 
 class WineSession:
@@ -104,9 +126,22 @@ class WineSession:
         return ["setarch", os.uname().machine, "-R", loader or wine_loader(self.probe),
                 str(program), *args]
 
-    def wine(self, exe, *args, cwd=None, **popen):
+    def wine(self, exe, *args, cwd=None, environment=None, **popen):
         command = self.wine_command(exe, *args, loader=wine_loader(pathlib.Path(exe)))
-        return subprocess.Popen(command, cwd=cwd, env=self.env, **popen)
+        return subprocess.Popen(command, cwd=cwd, env=dict(self.env, **(environment or {})),
+                                **popen)
+
+    def registry_value(self, key, name, kind, value):
+        subprocess.run(self.wine_command("reg", "add", key, "/v", name, "/t", kind, "/d",
+                                         str(value), "/f"),
+                       env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+
+    def relay(self, functions):
+        """The calls ("dll.Function") that a program started with RELAY in its
+        environment logs to its standard error, for calls_made."""
+        self.registry_value(r"HKCU\Software\Wine\Debug", "RelayInclude", "REG_SZ",
+                            ";".join(functions))
 
     def wineserver(self, *args):
         server = shutil.which("/usr/lib/wine/wineserver") or shutil.which("wineserver")
@@ -129,10 +164,7 @@ class WineSession:
         # started again once the density is written.
         for key in (r"HKCU\Control Panel\Desktop",
                     r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
-            subprocess.run(self.wine_command("reg", "add", key, "/v", "LogPixels", "/t",
-                                             "REG_DWORD", "/d", str(self.dpi), "/f"),
-                           env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           check=True)
+            self.registry_value(key, "LogPixels", "REG_DWORD", self.dpi)
         self.wineserver("-k")
         self.wineserver("-w")
         self.wineserver("-p")
@@ -169,11 +201,13 @@ class WineSession:
 class Program:
     """The program under test, started in `folder`, with its window found."""
 
-    def __init__(self, session, exe, folder, probe=None):
+    def __init__(self, session, exe, folder, probe=None, environment=None,
+                 stderr=subprocess.DEVNULL):
         self.session = session
+        self.exe = exe
         self.probe = probe or session.probe
-        self.process = session.wine(exe, cwd=folder, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
+        self.process = session.wine(exe, cwd=folder, environment=environment,
+                                    stdout=subprocess.DEVNULL, stderr=stderr)
 
     def __enter__(self):
         return self

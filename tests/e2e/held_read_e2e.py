@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The real window while its figure cannot be read, as on a share that stalls.
+
+The program, built with the tests' pause points (surface/TestPause.h), starts
+with its read of afb7.bmp held where the file is opened. Under Xvfb and
+openbox the window shows all the same and paints its controls; closed with
+Alt+F4 while the read is still held, the program ends at once with status 0.
+Started again, it draws the figure once the read is let go.
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
+"""
+
+import argparse
+import pathlib
+import subprocess
+import sys
+
+from placement_e2e import Session
+from window_e2e import (DEADLINE, Checker, Failure, Window, missing_status, missing_tools,
+                        private_environment, run_in_scratch, wait_until, write_figure)
+
+TOOLS = ("Xvfb", "xdotool", "xprop", "openbox", "import")
+HELD = "figure-open.paused"
+# Where the button lies in the layout's pixels.
+BUTTON_BOX = (416, 8, 89, 25)
+
+
+def closes_while_held(program, folder, environment):
+    window = Window(program, folder, environment, 1)
+    try:
+        if not (folder / HELD).exists():
+            raise Failure("the window showed, but its read was not held")
+        left, top, width, height = BUTTON_BOX
+        shot = window.screenshot()
+        button = {shot.pixel(x, y) for y in range(top, top + height)
+                  for x in range(left, left + width)}
+        if len(button) < 2:
+            raise Failure("the window did not paint its button while the read was held")
+        print("ok  the window shows and paints while its read is held")
+        window.xdotool("windowactivate", "--sync", window.id)
+        window.xdotool("key", "--clearmodifiers", "alt+F4")
+        try:
+            status = window.process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end when its window was closed") from None
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+        if not (folder / HELD).exists():
+            raise Failure("the read was let go before the program ended")
+        print("ok  closed while its read is held, the program ends with status 0")
+    finally:
+        window.close()
+        (folder / HELD).unlink(missing_ok=True)
+
+
+def draws_once_released(program, checker, environment):
+    folder = checker.folder
+    window = Window(program, folder, environment, 1)
+    try:
+        wait_until(lambda: (folder / HELD).exists(), "the read to be held")
+        (folder / HELD).unlink()
+        checker.expect(window, "single", 30, folder / "afb7.bmp", "the held read let go")
+    finally:
+        window.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ortalvin", required=True)
+    parser.add_argument("--render", required=True)
+    options = parser.parse_args()
+    program = str(pathlib.Path(options.ortalvin).resolve())
+    render = str(pathlib.Path(options.render).resolve())
+    missing = missing_tools(TOOLS)
+    if missing:
+        return missing_status(missing)
+
+    def checks(scratch):
+        held = private_environment(scratch, QT_QPA_PLATFORM="xcb",
+                                   ORTALVIN_TEST_PAUSE="figure-open")
+        session = Session(scratch, (1280, 1024), held, window_manager=True)
+        try:
+            folder = scratch / "share"
+            folder.mkdir()
+            write_figure(folder / "afb7.bmp", 361, 171)
+            closes_while_held(program, folder, session.environment)
+            # The companion tool reads its figure unheld.
+            unheld = {key: value for key, value in session.environment.items()
+                      if key != "ORTALVIN_TEST_PAUSE"}
+            draws_once_released(program, Checker(render, folder, unheld, 1), session.environment)
+        finally:
+            session.close()
+
+    return run_in_scratch("ortalvin-held-read-", checks)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,91 @@
+"""Writes the page's files with the facts it shares with the windows filled in.
+
+Each @name@ in a file is replaced by that fact (a dotted path into the facts,
+such as @button1.left@ or @page.noFigure@), escaped for the file's kind;
+@facts@ in a script is all of them as one object, @radioItems@ in the
+HTML the radio group's items; @bootScript@ is boot.js and @moduleScript@ the
+module's own script, as they are. A name that names no fact stops the build. The facts are the window's, written by page_facts, and the
+page's own texts, from page_texts.json; they are also written whole to
+FACTS_OUT, for the tests.
+
+Usage: write_page.py WINDOW_FACTS PAGE_TEXTS MODULE_SCRIPT FACTS_OUT OUTPUT_FOLDER FILE...
+"""
+
+import html
+import json
+import pathlib
+import re
+import sys
+
+TOKEN = re.compile(r"@([A-Za-z][A-Za-z0-9_.]*)@")
+
+
+def flattened(facts, prefix=""):
+    out = {}
+    for key, value in (facts.items() if isinstance(facts, dict) else enumerate(facts)):
+        name = f"{prefix}{key}"
+        if isinstance(value, (dict, list)):
+            out.update(flattened(value, name + "."))
+        else:
+            out[name] = value
+    return out
+
+
+def escaper(suffix):
+    if suffix == ".html":
+        return lambda value: html.escape(str(value))
+    if suffix in (".js", ".webmanifest"):
+        return lambda value: json.dumps(value, ensure_ascii=False)[1:-1] \
+            if isinstance(value, str) else json.dumps(value)
+    return str
+
+
+def radio_items(facts):
+    """The radio group's items, the first model selected, disabled until the module is there."""
+    return "\n".join(
+        f'<label><input type="radio" name="model" value="{index}" disabled'
+        f'{" checked" if index == facts["initialItem"] else ""}>'
+        f'<span>{html.escape(item)}</span></label>'
+        for index, item in enumerate(facts["radioGroup1Items"]))
+
+
+def filled(text, facts, escape, name, scripts):
+    flat = flattened(facts)
+
+    def value(match):
+        key = match.group(1)
+        if key in scripts:
+            return scripts[key]
+        if key == "facts":
+            return json.dumps(facts, ensure_ascii=False)
+        if key == "radioItems":
+            return radio_items(facts)
+        if key not in flat:
+            raise SystemExit(f"{name}: @{key}@ names no fact")
+        return escape(flat[key])
+
+    return TOKEN.sub(value, text)
+
+
+def main():
+    window, texts, module_script, facts_out, folder, *files = sys.argv[1:]
+    facts = json.loads(pathlib.Path(window).read_text(encoding="utf-8"))
+    facts["page"] = json.loads(pathlib.Path(texts).read_text(encoding="utf-8"))
+    boot = pathlib.Path("boot.js")
+    scripts = {
+        # Nothing inside the inline script may close it early.
+        "bootScript": boot.read_text(encoding="utf-8").replace("</script", "<\\/script"),
+        "moduleScript": pathlib.Path(module_script).read_text(encoding="utf-8"),
+    }
+    pathlib.Path(facts_out).write_text(json.dumps(facts, ensure_ascii=False, indent=1) + "\n",
+                                       encoding="utf-8")
+    for name in files:
+        source = pathlib.Path(name)
+        text = filled(source.read_text(encoding="utf-8"), facts, escaper(source.suffix), name,
+                      scripts)
+        pathlib.Path(folder, source.name).write_text(text, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
