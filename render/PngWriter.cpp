@@ -1,5 +1,9 @@
 #include "render/PngWriter.h"
 
+#if !defined(_WIN32)
+#include "render/EndingSignals.h"
+#endif
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -441,6 +445,12 @@ BandedDeflate::BandedDeflate(const Bitmap& picture, PngSettings settings, const 
     slots_.resize(pngBandsPerThread * threads);
     helpers_.reserve(threads - 1);
     try {
+        // The helpers take no signal, so that an ending signal is handled on
+        // the calling thread, the one that changes what the handler removes
+        // (EndingSignals.h): they start with every signal held.
+#if !defined(_WIN32)
+        const EndingSignalsHeld held;
+#endif
         while (helpers_.size() + 1 < threads) {
             helpers_.emplace_back([this] { help(); });
         }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -573,6 +575,31 @@ TEST(PngWriter, PassesOnABandsFailure) {
                      picture, [](std::span<const std::uint8_t>) {}, settings, outOfMemory),
                  std::bad_alloc);
 }
+
+#if !defined(_WIN32)
+// An ending signal is handled on the thread that calls the writer, the one
+// that changes what the handler removes: every helper holds all signals,
+// and the calling thread's own are as they were.
+TEST(PngWriter, LeavesSignalsToTheCallingThread) {
+    const Bitmap picture = withNoise(Bitmap(301, 8 * bandRows, PixelFormat::Bits24));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::size_t helpersBands = 0;
+    const PngWork work{.threads = 4, .onBandStart = [&](std::size_t) {
+                           sigset_t held;
+                           pthread_sigmask(SIG_SETMASK, nullptr, &held);
+                           const bool helper = std::this_thread::get_id() != caller;
+                           const std::lock_guard lock(mutex);
+                           helpersBands += helper ? 1 : 0;
+                           for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGPIPE}) {
+                               EXPECT_EQ(sigismember(&held, signal) == 1, helper) << signal;
+                           }
+                       }};
+    writePng(
+        picture, [](std::span<const std::uint8_t>) {}, bandedSettings[0], work);
+    EXPECT_GT(helpersBands, 0u);
+}
+#endif
 
 // Smooth shades with a little noise on them, as a photograph has.
 Bitmap photograph(std::int32_t width, std::int32_t height) {
