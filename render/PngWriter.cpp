@@ -17,6 +17,7 @@
 #include <png.h>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -454,6 +455,10 @@ BandedDeflate::BandedDeflate(const Bitmap& picture, PngSettings settings, const 
         while (helpers_.size() + 1 < threads) {
             helpers_.emplace_back([this] { help(); });
         }
+    } catch (const std::system_error&) {
+        // A helper the system cannot start, for want of room for its stack
+        // or of threads, leaves its bands to the threads there are: the file
+        // is the same, only later.
     } catch (...) {
         stop();
         throw;

@@ -12,11 +12,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <new>
@@ -26,6 +29,12 @@
 #include <thread>
 #include <vector>
 #include <zlib.h>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 // A PNG file written a row at a time, or in bands on several threads, reads
 // back, through independent readers, as exactly the picture's colours.
@@ -598,6 +607,65 @@ TEST(PngWriter, LeavesSignalsToTheCallingThread) {
     writePng(
         picture, [](std::span<const std::uint8_t>) {}, bandedSettings[0], work);
     EXPECT_GT(helpersBands, 0u);
+}
+#endif
+
+#if defined(__linux__) && !defined(ORTALVIN_RENDER_UNDER_QEMU)
+// The sanitizers reserve terabytes of address space and cannot run under a
+// limit on it, nor QEMU's code cache.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool builtWithSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool builtWithSanitizer =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool builtWithSanitizer = false;
+#endif
+
+// Writes a picture on four threads under a limit on the address space with
+// room for the writer's bands but not for a thread's stack, and ends the
+// process: 0 when no helper took a band and the file is the one a single
+// thread makes.
+[[noreturn]] void writeUnderATightLimit() {
+    pthread_attr_t defaults;
+    pthread_getattr_default_np(&defaults);
+    std::size_t stack = 0;
+    pthread_attr_getstacksize(&defaults, &stack);
+    pthread_attr_destroy(&defaults);
+    const Bitmap picture = withNoise(Bitmap(301, 4 * bandRows, PixelFormat::Bits24));
+    const std::vector<std::uint8_t> alone = pngOf(picture, bandedSettings[0], 1);
+    std::vector<std::uint8_t> file;
+    file.reserve(alone.size());
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> helpersBands = 0;
+    const PngWork work{.threads = 4, .onBandStart = [&](std::size_t) {
+                           helpersBands += std::this_thread::get_id() != caller ? 1 : 0;
+                       }};
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlimit tight{pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + stack / 2,
+                       RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &tight);
+    writePng(
+        picture,
+        [&file](std::span<const std::uint8_t> bytes) {
+            file.insert(file.end(), bytes.begin(), bytes.end());
+        },
+        bandedSettings[0], work);
+    std::fprintf(stderr, "%d bands on helpers, %s file\n", helpersBands.load(),
+                 file == alone ? "the same" : "another");
+    std::exit(helpersBands == 0 && file == alone ? 0 : 1);
+}
+
+// A helper the system cannot start leaves its bands to the calling thread,
+// and the file is the same. In a process of its own, where no stack of an
+// earlier thread is kept for the next.
+TEST(PngWriter, WritesAloneWhereNoHelperCanStart) {
+    if (builtWithSanitizer) {
+        GTEST_SKIP() << "a sanitizer cannot run under a limit on the address space";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(writeUnderATightLimit(), testing::ExitedWithCode(0), "0 bands on helpers");
 }
 #endif
 
