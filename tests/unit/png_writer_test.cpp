@@ -643,9 +643,10 @@ constexpr bool builtWithSanitizer = false;
                        }};
     std::size_t pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
-    const rlimit tight{pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + stack / 2,
-                       RLIM_INFINITY};
-    setrlimit(RLIMIT_AS, &tight);
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + stack / 2;
+    setrlimit(RLIMIT_AS, &limit);
     writePng(
         picture,
         [&file](std::span<const std::uint8_t> bytes) {
