@@ -189,8 +189,8 @@ struct PngWriteStruct {
 };
 
 // libpng's row writer deflates on the calling thread, and zlib's Huffman
-// coder there takes some 95 MB/s: on a photograph, nearly all of the tool's
-// time. So where zlib looks back no further than the byte before (Huffman
+// coder there takes under 100 MB/s: on a photograph, nearly all of the
+// tool's time. So where zlib looks back no further than the byte before (Huffman
 // codes alone, run lengths), the rows are filtered here and deflated in
 // bands on several threads, as parallel gzip does: each band raw deflate
 // that ends on a byte boundary (a sync flush), the last one finished, all
