@@ -43,6 +43,8 @@ from page_test import Server, write_uniform_bmp  # noqa: E402
 UNIFORM = 2
 SPIN = 100
 MARK = "ortalvin-first-plot"
+# The page's controls answer: the module's first redraw is on the canvas.
+READY = "ortalvin-ready"
 
 # The same picture as the page's first plot, as a plain image; its mark is
 # set where the picture is decoded and ready to paint.
@@ -89,11 +91,18 @@ def wait(browser, condition, limit=60):
 
 
 def first_plots(browser, url, count):
+    """Milliseconds from the start of each load to its first plot, and to the page ready;
+    the static page is ready with its picture."""
     loads = []
     for _ in range(count):
         browser.get(url)
-        wait(browser, f"performance.getEntriesByName('{MARK}').length === 1")
-        loads.append(browser.script(f"return performance.getEntriesByName('{MARK}')[0].startTime"))
+        wait(browser, f"performance.getEntriesByName('{MARK}').length === 1 &&"
+                      f" (!document.getElementById('Form1') ||"
+                      f" performance.getEntriesByName('{READY}').length === 1)")
+        loads.append(browser.script(f"""
+            const [plot, ready] = ['{MARK}', '{READY}'].map((name) =>
+                performance.getEntriesByName(name).map((mark) => mark.startTime)[0]);
+            return [plot, ready === undefined ? plot : ready];"""))
     return loads
 
 
@@ -234,10 +243,14 @@ def engine_figures(engine, folder, arguments):
 def report(engine, loads, module, press):
     print(f"== {engine}")
     for page, static in (("served", "static served"), ("one-file", "static file")):
-        mine, plain = median(loads[page]), median(loads[static])
-        print(f"load to first plot, {page:8}:  median {mine:6.1f} ms (min {min(loads[page]):.1f},"
-              f" max {max(loads[page]):.1f}), static page {plain:6.1f} ms:"
+        plots = [plot for plot, _ in loads[page]]
+        mine, plain = median(plots), median(plot for plot, _ in loads[static])
+        print(f"load to first plot, {page:8}:  median {mine:6.1f} ms (min {min(plots):.1f},"
+              f" max {max(plots):.1f}), static page {plain:6.1f} ms:"
               f" {mine / plain:.2f} x (goal 1.5 x)")
+    for page in ("served", "one-file"):
+        ready = median(ready for _, ready in loads[page])
+        print(f"load to the controls answering, {page:8}:  median {ready:6.1f} ms")
     print(f"Uniform redraw, spin {SPIN}, module alone:  median {median(module):.3f} ms"
           f" over {len(module)}")
     print(f"Uniform redraw, spin {SPIN}, button press:  median {median(press):.3f} ms")
