@@ -1,8 +1,9 @@
-"""Writes the one-file page: index.html with its scripts and the module inside it, which opens from file:// (a USB stick, a network share, an
-e-mail attachment) as well as from a web server.
+"""Writes the one-file page: index.html with its scripts and the module inside
+it, which opens from file:// (a USB stick, a network share, an e-mail
+attachment) as well as from a web server.
 
-The window and its first plot come first, so that they show while the
-browser still parses the module; then the module, the redraw worker's script
+The window and its first plot come first, so that the plot is on the canvas
+before the browser reads the module; then the module, the redraw worker's script
 and the start that compiles the one and starts the other (boot.js, first in
 the served page's head); the page's script last, where a deferred one runs.
 

@@ -5,8 +5,8 @@ Serves the built page on 127.0.0.1 and checks, at the device pixel ratios the
 engine can be started at, that the canvas holds ortalvin-render's picture of
 the same case (models, expiry times, the white page and corpus figures of
 every pixel format), the window's behaviour (spin box, radio group, tab
-order, button keys, the first plot before the page shows), the figure
-chooser, dropping and taking the figure away, the error dialog for the
+order, button keys, the first plot shown before the module has drawn), the
+figure chooser, dropping and taking the figure away, the error dialog for the
 corpus's bad figures, the one-file page from file://, the page offline after
 one visit, and that axe-core finds no accessibility violation. Every text,
 number and rule the page shares with the windows is read from the facts the
@@ -542,11 +542,14 @@ def box_of(fact):
 
 
 class FirstPlot(PageCase):
-    """The first plot the build drew, shown before the module has loaded."""
+    """The first plot the build drew, shown before the module has loaded, at
+    ratios the test sets; WebKitGTK starts at whole ratios alone, which
+    Pictures holds."""
+
+    ratios = {"chromium": (1,), "firefox": (1,)}
 
     @only_in("chromium", "firefox")
     def test_at_each_ratio_drawn_ahead_the_first_plot_is_the_tools_picture(self):
-        # WebKitGTK starts at whole ratios alone, which Pictures holds.
         for ratio in FACTS["firstPlotRatios"]:
             with self.subTest(ratio=ratio):
                 self.browser.screen_ratio(ratio)
