@@ -267,9 +267,10 @@ function answer(request) {
     .then((answer) => postMessage(answer));
 }
 
-function start({ module: compiled, testHooks }) {
+function start({ module: compiled, testHooks, testHolds }) {
   if (testHooks) {
     handlers.testFiles = testFiles;
+    testHolds.forEach((kind) => held.add(kind));
   }
   queue = createOrtalvin({
     instantiateWasm(imports, receive) {
