@@ -6,7 +6,9 @@ one without, drives it with xdotool (the button, the radio items by mouse and
 by arrow key, the spin buttons) and compares the image area of a screenshot
 pixel for pixel with what ortalvin-render draws for the same model, percent
 and background. There is no window manager, so the window is focused and
-clicked explicitly, and every step waits on a condition with a deadline.
+clicked explicitly, and every step waits on a condition with a deadline. That a
+step asks for no redraw is told by the program itself, which counts the redraws
+it asks for where a test names that point (surface/TestPause.h).
 
 With --scale 2 the program runs with QT_SCALE_FACTOR=2: its layout doubles,
 the white page is drawn at 770 x 642 device pixels, and a figure is shown one
@@ -44,6 +46,8 @@ BUTTON = (460, 20)
 SPIN_UP = (452, 61)
 SPIN_DOWN = (452, 72)
 ITEMS = {"calibrate": 0, "single": 1, "uniform": 2, "linear": 3, "quarter-circle": 4}
+# The program, built with the tests' hooks, counts each redraw it asks for.
+COUNT_REDRAWS = {"ORTALVIN_TEST_COUNT": "redraw-asked"}
 
 
 def item_point(model):
@@ -216,7 +220,7 @@ class Window:
     """One running ortalvin and its window; points are in the layout's logical pixels."""
 
     def __init__(self, program, folder, environment, scale):
-        self.environment, self.scale = environment, scale
+        self.folder, self.environment, self.scale = folder, environment, scale
         self.process = subprocess.Popen([program], cwd=folder, env=environment,
                                         stdout=subprocess.DEVNULL,
                                         stderr=open(folder / "ortalvin.log", "wb"))
@@ -270,6 +274,12 @@ class Window:
                         "-define", "png:exclude-chunks=date,time", str(path)],
                        env=self.environment, check=True, timeout=DEADLINE)
 
+    def redraws_asked(self):
+        """The redraws the window has asked for, as its tests' counting point in the shared
+        layer counts them (surface/TestPause.h), when it runs with COUNT_REDRAWS."""
+        counted = self.folder / "redraw-asked.count"
+        return len(counted.read_text().splitlines()) if counted.exists() else 0
+
     def close(self):
         stop(self.process)
 
@@ -306,12 +316,19 @@ class Checker:
         return sum(1 for y in range(expected.height) for x in range(width)
                    if shot.rows[y][x] != expected.rows[y][x])
 
-    def expect_unchanged(self, window, model, percent, figure, step):
-        """The image area still shows this plot a moment after the step."""
-        time.sleep(0.5)
-        if self.differences(window.screenshot(), self.reference(model, percent, figure)):
-            raise Failure(f"{step} changed the image area")
-        print(f"ok  {step}: the image area still is {model} at {percent} %")
+    def expect_no_redraw(self, window, step, asked, pick, percent, figure):
+        """The step, sent after `asked` redraws had been asked for, asked for none.
+
+        A pick of another model follows it, which selects the model and asks for its
+        redraw in one handler: once the image area shows that model, the window has
+        handled the step and counted every redraw asked for up to the pick's, so the
+        pick's must be the only one since."""
+        window.click(item_point(pick))
+        self.expect(window, pick, percent, figure, f"a pick of {pick} after {step}")
+        more = window.redraws_asked() - asked - 1
+        if more:
+            raise Failure(f"{step} asked for {more} redraw{'s' * (more != 1)}, wanted none")
+        print(f"ok  {step}: no redraw asked for")
 
     def expect(self, window, model, percent, figure, step, width=None):
         expected = self.reference(model, percent, figure)
@@ -427,22 +444,25 @@ def over_light_and_dark(program, checker, environment):
 
 def enter_on_the_button(program, checker, environment):
     """Enter and keypad Enter press the focused button; in the spin edit they do nothing."""
-    window = Window(program, checker.folder, environment, checker.scale)
+    window = Window(program, checker.folder, dict(environment, **COUNT_REDRAWS), checker.scale)
     try:
         checker.expect(window, "single", 30, None, "start-up on the white page")
         window.click(item_point("uniform"))
         checker.expect(window, "uniform", 30, None, "a mouse pick of Uniform")
+        asked = window.redraws_asked()
         window.click(SPIN_UP)
         window.key("Return")
         window.key("KP_Enter")
-        checker.expect_unchanged(window, "uniform", 30, None, "Return and Enter in the spin edit")
+        checker.expect_no_redraw(window, "a step up, Return and Enter in the spin edit", asked,
+                                 "linear", 35, None)
+        window.click(SPIN_UP)
         window.key("shift+Tab")
         window.key("Return")
-        checker.expect(window, "uniform", 35, None, "Return on the focused button")
+        checker.expect(window, "linear", 40, None, "Return on the focused button")
         window.click(SPIN_UP)
         window.key("shift+Tab")
         window.key("KP_Enter")
-        checker.expect(window, "uniform", 40, None, "keypad Enter on the focused button")
+        checker.expect(window, "linear", 45, None, "keypad Enter on the focused button")
     finally:
         window.close()
 
