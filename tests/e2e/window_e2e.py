@@ -255,6 +255,14 @@ class Window:
         self.xdotool("windowfocus", "--sync", self.id)
         self.xdotool("key", name)
 
+    def expect_size(self, size, what):
+        """Waits until the window has this size: it fits itself to its first redraw, which
+        may be shown after the window when the figure is slow to read."""
+        try:
+            wait_until(lambda: self.size() == size, f"the window {what}")
+        except Failure:
+            raise Failure(f"window is {self.size()}, not {what}, {size}") from None
+
     def position(self):
         for line in self.xdotool("getwindowgeometry", self.id).splitlines():
             if "Position:" in line:
@@ -386,8 +394,7 @@ def with_figure(program, checker, environment):
     window = Window(program, folder, environment, scale)
     try:
         expected_size = fitted(width, height, scale)
-        if window.size() != expected_size:
-            raise Failure(f"window is {window.size()}, not fitted to {expected_size}")
+        window.expect_size(expected_size, "fitted to the figure")
         shot = checker.expect(window, "single", 30, figure, "start-up with a figure")
         background = shot.pixel(width + 10, 5)
         strip = {shot.pixel(x, y) for y in range(height, expected_size[1]) for x in range(width)}
@@ -475,9 +482,19 @@ def on_a_small_screen(program, scratch, environment, scale):
     try:
         window = Window(program, folder, dict(environment, DISPLAY=display.name), scale)
         try:
-            (x, y), (width, height) = window.position(), window.size()
-            if x < 0 or y < 0 or x + width > 1280 or y + height > 1024:
+            # The window is placed once its first redraw is shown, which may follow its
+            # showing when the figure is slow to read.
+            last = {}
+
+            def on_the_screen():
+                (x, y), (width, height) = last["place"] = window.position(), window.size()
+                return 0 <= x and 0 <= y and x + width <= 1280 and y + height <= 1024
+            try:
+                wait_until(on_the_screen, "the window on the 1280 x 1024 screen")
+            except Failure:
+                (x, y), (width, height) = last["place"]
                 raise Failure(f"the window at {x}, {y}, {width} x {height} leaves the screen")
+            x, y = last["place"][0]
             print(f"ok  the window lies on the 1280 x 1024 screen at {x}, {y}")
         finally:
             window.close()
@@ -489,9 +506,7 @@ def without_figure(program, checker, environment, save_window):
     folder, scale = checker.folder, checker.scale
     window = Window(program, folder, environment, scale)
     try:
-        expected_size = fitted(*scaled_page(scale), scale)
-        if window.size() != expected_size:
-            raise Failure(f"window is {window.size()}, not {expected_size}")
+        window.expect_size(fitted(*scaled_page(scale), scale), "fitted to the white page")
         checker.expect(window, "single", 30, None, "start-up on the white page")
         if save_window:
             window.save(save_window)
