@@ -3,7 +3,10 @@
 // the picture is the tool's, Uniform at 30 % on the figure named, or on
 // the white page without one. Prints one line for each:
 //   chosen|defaults FILTER DEFLATE MEDIAN_MILLISECONDS BYTES
-// Usage: png_encode RUNS [FIGURE.bmp]
+// and then, for each number of threads given, the chosen settings with
+// that many threads instead of the machine's:
+//   threads N MEDIAN_MILLISECONDS BYTES
+// Usage: png_encode RUNS [FIGURE.bmp|-] [THREADS...]
 
 #include "cycle/Redraw.h"
 #include "render/PngWriter.h"
@@ -54,12 +57,13 @@ struct Timing {
     }
 };
 
-void encodeOnce(const Bitmap& picture, PngSettings settings, Timing& timing) {
+void encodeOnce(const Bitmap& picture, PngSettings settings, Timing& timing,
+                const PngWork& work = {}) {
     std::size_t bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     writePng(
-        picture, [&bytes](std::span<const std::uint8_t> piece) { bytes += piece.size(); },
-        settings);
+        picture, [&bytes](std::span<const std::uint8_t> piece) { bytes += piece.size(); }, settings,
+        work);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     timing.milliseconds.push_back(took.count());
     timing.bytes = bytes;
@@ -70,8 +74,9 @@ void encodeOnce(const Bitmap& picture, PngSettings settings, Timing& timing) {
 int main(int argc, char* argv[]) {
     const int runs = argc > 1 ? std::max(1, std::stoi(argv[1])) : 5;
     ImageControl imageArea;
+    const bool figure = argc > 2 && std::string(argv[2]) != "-";
     redraw(imageArea, 30, ExpiryModel::Uniform,
-           argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::path("no-figure-here.bmp"));
+           figure ? std::filesystem::path(argv[2]) : std::filesystem::path("no-figure-here.bmp"));
     const Bitmap& picture = *imageArea.picture();
 
     const PngSettings chosen = pngSettingsFor(picture);
@@ -87,5 +92,17 @@ int main(int argc, char* argv[]) {
     std::printf("defaults %s %s %.2f %zu\n", filterName(libraryDefaults.filter),
                 deflateName(libraryDefaults.deflate), defaultsTiming.median(),
                 defaultsTiming.bytes);
+
+    std::vector<Timing> threadTimings(static_cast<std::size_t>(std::max(0, argc - 3)));
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t i = 0; i < threadTimings.size(); ++i) {
+            const auto threads = static_cast<unsigned>(std::stoul(argv[3 + i]));
+            encodeOnce(picture, chosen, threadTimings[i], {.threads = threads, .onBandStart = {}});
+        }
+    }
+    for (std::size_t i = 0; i < threadTimings.size(); ++i) {
+        std::printf("threads %s %.2f %zu\n", argv[3 + i], threadTimings[i].median(),
+                    threadTimings[i].bytes);
+    }
     return 0;
 }

@@ -5,7 +5,9 @@ For each engine (tests/web/browsers.py; WebKitGTK in an Xvfb of its own):
   - load to first plot, served from 127.0.0.1 and the one-file page from
     file:// (medians of fresh loads), against a static page that shows the
     same picture as a PNG, from the same server and from file:// in the same
-    run (goal: at most 1.5 x the static page's);
+    run (goal: at most 1.5 x the static page's); beside it, each page's
+    first contentful paint, and the page's controls answering, once the
+    module's first redraw is on the canvas;
   - a Uniform redraw at spin value 100 on the default page: the module's
     redraw alone, and the whole press of "Teken Opnieuw" with the canvas
     painted (medians);
@@ -43,6 +45,8 @@ from page_test import Server, write_uniform_bmp  # noqa: E402
 UNIFORM = 2
 SPIN = 100
 MARK = "ortalvin-first-plot"
+# The page's controls answer: the module's first redraw is on the canvas.
+READY = "ortalvin-ready"
 
 # The same picture as the page's first plot, as a plain image; its mark is
 # set where the picture is decoded and ready to paint.
@@ -89,11 +93,22 @@ def wait(browser, condition, limit=60):
 
 
 def first_plots(browser, url, count):
+    """Milliseconds from the start of each load to its first plot, to its first
+    contentful paint (None where the engine does not tell it) and to the page
+    ready; the static page is ready with its picture."""
     loads = []
     for _ in range(count):
         browser.get(url)
-        wait(browser, f"performance.getEntriesByName('{MARK}').length === 1")
-        loads.append(browser.script(f"return performance.getEntriesByName('{MARK}')[0].startTime"))
+        wait(browser, f"performance.getEntriesByName('{MARK}').length === 1 &&"
+                      f" (!document.getElementById('Form1') ||"
+                      f" performance.getEntriesByName('{READY}').length === 1)")
+        loads.append(browser.script(f"""
+            // The first paint comes a frame or more after the picture is ready.
+            await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
+            const [plot, ready, paint] = ['{MARK}', '{READY}', 'first-contentful-paint']
+                .map((name) => performance.getEntriesByName(name).map((e) => e.startTime)[0]);
+            return [plot, paint === undefined ? null : paint, ready === undefined ? plot : ready];
+            """))
     return loads
 
 
@@ -234,10 +249,20 @@ def engine_figures(engine, folder, arguments):
 def report(engine, loads, module, press):
     print(f"== {engine}")
     for page, static in (("served", "static served"), ("one-file", "static file")):
-        mine, plain = median(loads[page]), median(loads[static])
-        print(f"load to first plot, {page:8}:  median {mine:6.1f} ms (min {min(loads[page]):.1f},"
-              f" max {max(loads[page]):.1f}), static page {plain:6.1f} ms:"
+        plots = [plot for plot, _, _ in loads[page]]
+        mine, plain = median(plots), median(plot for plot, _, _ in loads[static])
+        print(f"load to first plot, {page:8}:  median {mine:6.1f} ms (min {min(plots):.1f},"
+              f" max {max(plots):.1f}), static page {plain:6.1f} ms:"
               f" {mine / plain:.2f} x (goal 1.5 x)")
+    for page, static in (("served", "static served"), ("one-file", "static file")):
+        paints = [paint for _, paint, _ in loads[page] if paint is not None]
+        plain = [paint for _, paint, _ in loads[static] if paint is not None]
+        if paints and plain:
+            print(f"first contentful paint, {page:8}:  median {median(paints):6.1f} ms,"
+                  f" static page {median(plain):6.1f} ms")
+    for page in ("served", "one-file"):
+        ready = median(ready for _, _, ready in loads[page])
+        print(f"load to the controls answering, {page:8}:  median {ready:6.1f} ms")
     print(f"Uniform redraw, spin {SPIN}, module alone:  median {median(module):.3f} ms"
           f" over {len(module)}")
     print(f"Uniform redraw, spin {SPIN}, button press:  median {median(press):.3f} ms")

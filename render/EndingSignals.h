@@ -11,8 +11,9 @@ namespace ortalvin {
 // the tool was started to ignore, as by nohup, stays ignored. SIGXFSZ from a
 // write past the limit on the file's size does not end it: the write then
 // fails with its reason. Beyond reach: SIGKILL, the C library's own signals
-// 32 and 33, and a crash the handler cannot outlive. The tool has one thread;
-// the records below change only in it.
+// 32 and 33, and a crash the handler cannot outlive. The tool's main thread
+// alone takes signals (the PNG writer's helpers hold them all); the records
+// below change only in it.
 void catchEndingSignals();
 
 // Holds the ending signals off while a file's name and its record change

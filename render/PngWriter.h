@@ -3,6 +3,9 @@
 #include "surface/Bitmap.h"
 #include "surface/ByteSink.h"
 
+#include <cstddef>
+#include <functional>
+
 namespace ortalvin {
 
 // How each row is filtered before zlib deflates it: by one filter, or by
@@ -30,10 +33,32 @@ inline constexpr PngSettings libraryDefaults{PngFilter::EachRowsBest, PngDeflate
 // differ from their left neighbour.
 PngSettings pngSettingsFor(const Bitmap& picture);
 
-// The picture as an 8-bit RGB PNG file, made a row at a time and handed to
-// the sink in pieces, so that a large picture is never held twice. The
-// picture must not be empty: a PNG file has at least one pixel.
+// With one filter and a deflate without a search (RunLength or
+// HuffmanOnly), the rows are filtered and deflated in bands of pngBandRows
+// rows on several threads, no thread more than pngBandsPerThread bands per
+// thread ahead of those written. A band's rows depend on the width alone,
+// so the file is the same bytes whatever the number of threads.
+std::int32_t pngBandRows(std::int32_t width);
+inline constexpr std::size_t pngBandsPerThread = 2;
+
+// The machine's threads, at most four, for the memory each holds: zlib's
+// 256 KiB and its bands, about 1 MiB on the largest figure, as
+// bench/png_output.py measures.
+unsigned defaultPngThreads();
+
+// How the writer shares out its work. The tool leaves it as it is; tests
+// set the threads (the calling thread among them) and look in on each band
+// as a thread takes it.
+struct PngWork {
+    unsigned threads = defaultPngThreads();
+    std::function<void(std::size_t band)> onBandStart;
+};
+
+// The picture as an 8-bit RGB PNG file, handed to the sink in pieces, so
+// that a large picture is never held twice. The picture must not be empty:
+// a PNG file has at least one pixel.
 void writePng(const Bitmap& picture, const ByteSink& sink);
-void writePng(const Bitmap& picture, const ByteSink& sink, PngSettings settings);
+void writePng(const Bitmap& picture, const ByteSink& sink, PngSettings settings,
+              const PngWork& work = {});
 
 } // namespace ortalvin

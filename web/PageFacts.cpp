@@ -1,8 +1,9 @@
 // Writes what the page shows alike with the windows, as JSON on standard
 // output: its texts, its stored layout, the spin edit's rules, the error box's
-// title, the messages the page forms itself and the numbers of the module's
-// redraw outcomes. The page cannot include the
-// shared headers, so its build fills its HTML, style and script from this.
+// title, the messages the page forms itself, the numbers of the module's
+// redraw outcomes, and its first plot drawn for the common pixel ratios. The
+// page cannot include the shared headers, so its build fills its HTML, style
+// and script from this.
 
 #include "cycle/ErrorText.h"
 #include "cycle/ImageControl.h"
@@ -12,12 +13,16 @@
 #include "surface/Error.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -79,6 +84,75 @@ std::string outcomes() {
     return out.str();
 }
 
+// The pixel ratios of most screens: a desktop scaled by 100 to 300 %, a
+// Mac, an iPad, most phones. At these the page shows its first plot before
+// the module has loaded; at any other it waits for the module's.
+constexpr std::array firstPlotRatios{1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 3.0};
+
+// The module's first redraw, as the page asks for it at its start on a
+// screen of this ratio, with no figure yet: its area, its description and its
+// picture as runs of one colour, row after row. Each run is a letter naming
+// its colour ('a' the first of the colours) and its length in pixels.
+std::string firstPlot(double ratio) {
+    ortalvin::WindowRedraw windowRedraw;
+    const ortalvin::RedrawReport report = windowRedraw.redraw(
+        {layout::spinEdit1Rules.initial, static_cast<std::int32_t>(layout::initialModel), ratio});
+    if (report.outcome != ortalvin::RedrawOutcome::Drawn) {
+        throw std::runtime_error(report.errorText);
+    }
+    const ortalvin::ImageControl& area = windowRedraw.imageControl();
+    const ortalvin::Bitmap& picture = *area.picture();
+    std::vector<std::uint32_t> colours;
+    std::ostringstream runs;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(picture.width()));
+    std::uint32_t colour = 0;
+    std::int64_t length = 0;
+    const auto endRun = [&] {
+        if (length == 0) {
+            return;
+        }
+        const auto known = std::find(colours.begin(), colours.end(), colour);
+        if (known == colours.end() && colours.size() == 26) {
+            throw std::runtime_error("the first plot has more colours than letters");
+        }
+        runs << static_cast<char>('a' + (known - colours.begin())) << length;
+        if (known == colours.end()) {
+            colours.push_back(colour);
+        }
+    };
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        picture.rgb32Row(y, row);
+        for (const std::uint32_t pixel : row) {
+            const std::uint32_t rgb = pixel & 0xFFFFFFu;
+            if (length > 0 && rgb != colour) {
+                endRun();
+                length = 0;
+            }
+            colour = rgb;
+            ++length;
+        }
+    }
+    endRun();
+    std::ostringstream out;
+    out << R"({"ratio": )" << ratio << R"(, "width": )" << picture.width() << R"(, "height": )"
+        << picture.height() << R"(, "areaWidth": )" << area.width() << R"(, "areaHeight": )"
+        << area.height() << R"(, "description": )" << quoted(report.description)
+        << R"(, "colours": [)";
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << colours[i];
+    }
+    out << R"(], "runs": ")" << runs.str() << "\"}";
+    return out.str();
+}
+
+std::string firstPlots() {
+    std::string out = "[";
+    for (const double ratio : firstPlotRatios) {
+        out += (out.size() == 1 ? "\n    " : ",\n    ") + firstPlot(ratio);
+    }
+    return out + ']';
+}
+
 } // namespace
 
 int main() {
@@ -116,6 +190,7 @@ int main() {
               << R"(  "cannotOpenFigure": )"
               << quoted(ortalvin::errorBoxText(ortalvin::cannotOpenFile(figure).what())) << ",\n"
               << R"(  "outOfMemory": )"
-              << quoted(ortalvin::errorBoxText(ortalvin::userMessage(std::bad_alloc()))) << "\n}\n";
+              << quoted(ortalvin::errorBoxText(ortalvin::userMessage(std::bad_alloc()))) << ",\n"
+              << R"(  "firstPlots": )" << firstPlots() << "\n}\n";
     return std::cout ? 0 : 1;
 }

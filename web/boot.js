@@ -1,8 +1,8 @@
 // The page's start, the first script of its head: the module compiles while
 // it downloads and the redraw worker starts beside it, before the rest of the
 // page has loaded. page.js takes both over, with what the worker has said
-// meanwhile. The one-file page has put the module's bytes and the worker's
-// script in front of this.
+// meanwhile. The one-file page has put the module, as a data: URL, and the
+// worker's script in front of this, after its window and first plot.
 "use strict";
 
 window.ortalvinBoot = (() => {
@@ -19,10 +19,7 @@ window.ortalvinBoot = (() => {
   };
 
   function compileModule() {
-    if (window.ortalvinWasm) {
-      return WebAssembly.compile(window.ortalvinWasm);
-    }
-    return fetch("ortalvin.wasm").then((response) => {
+    return fetch(window.ortalvinModuleUrl || "ortalvin.wasm").then((response) => {
       if (!response.ok) {
         throw new Error(`ortalvin.wasm: ${response.status}`);
       }
@@ -53,10 +50,13 @@ window.ortalvinBoot = (() => {
   // The worker's script could not be loaded or run.
   boot.worker.onerror = () => listener({ workerFailure: true });
   // A page opened with ?test-hooks lets its tests hold the worker at a named
-  // point and look into it; without it there are no such points.
-  boot.testHooks = new URLSearchParams(location.search).has("test-hooks");
+  // point and look into it; without it there are no such points. Each
+  // test-hold=KIND holds it before requests of that kind from its start on.
+  const search = new URLSearchParams(location.search);
+  boot.testHooks = search.has("test-hooks");
+  const testHolds = boot.testHooks ? search.getAll("test-hold") : [];
   boot.compiling.then(
-    (module) => boot.worker.postMessage({ module, testHooks: boot.testHooks }),
+    (module) => boot.worker.postMessage({ module, testHooks: boot.testHooks, testHolds }),
     (error) => listener({ compileFailure: error }));
   return boot;
 })();

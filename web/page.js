@@ -59,24 +59,13 @@
     }
   }
 
-  // The picture, one device pixel to a surface pixel, painted a band of
-  // rows at a time as the worker sends them.
-  function startPicture({ width, height }, ratio) {
-    image.width = width;
-    image.height = height;
-    image.style.width = `${width / ratio}px`;
-    image.style.height = `${height / ratio}px`;
-  }
+  // The picture, sized by first_plot.js, painted a band of rows at a time as
+  // the worker sends them.
+  const picture = window.ortalvinPicture;
 
   function paintBand({ top, rows, pixels }) {
     const bytes = new Uint8ClampedArray(pixels);
     image.getContext("2d").putImageData(new ImageData(bytes, image.width, rows), 0, top);
-  }
-
-  // The window's area fitted round the picture.
-  function fitArea({ areaWidth, areaHeight }, ratio) {
-    form.style.width = `${Math.max(Math.ceil(areaWidth / ratio), facts.minimumClientWidth)}px`;
-    form.style.height = `${Math.max(Math.ceil(areaHeight / ratio), facts.minimumClientHeight)}px`;
   }
 
   // The spin value of the picture shown, for drawing it again at a new pixel ratio.
@@ -93,7 +82,7 @@
       showError(messageOf(painting));
       return;
     }
-    fitArea(answer, request.ratio);
+    picture.fitArea(answer, request.ratio);
     areaPixels = answer.areaWidth * answer.areaHeight;
     // The module's description of what the area shows, as the windows'; a
     // screen reader hears it after each redraw.
@@ -154,7 +143,7 @@
     }
     try {
       if (message.picture) {
-        startPicture(message.picture, answering.request.ratio);
+        picture.start(message.picture, answering.request.ratio);
       } else {
         paintBand(message.band);
       }
@@ -510,7 +499,10 @@
     }
     followZoomAndPixelRatio();
     document.body.classList.remove("loading");
-    performance.mark("ortalvin-first-plot");
+    if (picture.firstPlot === null) {
+      performance.mark("ortalvin-first-plot");
+    }
+    performance.mark("ortalvin-ready");
   }
 
   // Served from a secure origin, the page keeps its files for use without

@@ -140,9 +140,10 @@ function answer(request) {
   queue = queue.then(() => pausedAt(request.kind)).then(() => postMessage(handler(request)));
 }
 
-function start({ module: compiled, testHooks }) {
+function start({ module: compiled, testHooks, testHolds }) {
   if (testHooks) {
     handlers.testFiles = testFiles;
+    testHolds.forEach((kind) => held.add(kind));
   }
   queue = createOrtalvin({
     instantiateWasm(imports, receive) {

@@ -6,7 +6,7 @@
 
 const version = "@ORTALVIN_PAGE_VERSION@";
 const cacheName = `ortalvin-${version}`;
-const files = ["./", "index.html", "page.css", "page.js", "redraw_worker.js", "ortalvin.wasm",
+const files = ["./", "index.html", "page.js", "redraw_worker.js", "ortalvin.wasm",
                "ortalvin.html", "manifest.webmanifest", "icon-192.png", "icon-512.png"];
 
 self.addEventListener("install", (event) => {

@@ -4,9 +4,12 @@ Each @name@ in a file is replaced by that fact (a dotted path into the facts,
 such as @button1.left@ or @page.noFigure@), escaped for the file's kind;
 @facts@ in a script is all of them as one object, @radioItems@ in the
 HTML the radio group's items; @bootScript@ is boot.js and @moduleScript@ the
-module's own script, as they are. A name that names no fact stops the build. The facts are the window's, written by page_facts, and the
-page's own texts, from page_texts.json; they are also written whole to
-FACTS_OUT, for the tests.
+module's own script, as they are, @pageStyle@ page.css and @firstPlotScript@
+first_plot.js filled in likewise, and @firstPlots@ in it the first plots drawn
+for it. A name that
+names no fact stops the build. The facts are the window's, written by
+page_facts, and the page's own texts, from page_texts.json; they are also
+written to FACTS_OUT, for the tests, with only the ratios of the first plots.
 
 Usage: write_page.py WINDOW_FACTS PAGE_TEXTS MODULE_SCRIPT FACTS_OUT OUTPUT_FOLDER FILE...
 """
@@ -49,13 +52,15 @@ def radio_items(facts):
         for index, item in enumerate(facts["radioGroup1Items"]))
 
 
-def filled(text, facts, escape, name, scripts):
+def filled(text, facts, escape, name, scripts, first_plots=None):
     flat = flattened(facts)
 
     def value(match):
         key = match.group(1)
         if key in scripts:
             return scripts[key]
+        if key == "firstPlots" and first_plots is not None:
+            return json.dumps(first_plots, ensure_ascii=False)
         if key == "facts":
             return json.dumps(facts, ensure_ascii=False)
         if key == "radioItems":
@@ -71,10 +76,21 @@ def main():
     window, texts, module_script, facts_out, folder, *files = sys.argv[1:]
     facts = json.loads(pathlib.Path(window).read_text(encoding="utf-8"))
     facts["page"] = json.loads(pathlib.Path(texts).read_text(encoding="utf-8"))
-    boot = pathlib.Path("boot.js")
+    first_plots = facts.pop("firstPlots")
+    facts["firstPlotRatios"] = [plot["ratio"] for plot in first_plots]
+    first_plot = pathlib.Path("first_plot.js")
+    style = pathlib.Path("page.css")
     scripts = {
-        # Nothing inside the inline script may close it early.
-        "bootScript": boot.read_text(encoding="utf-8").replace("</script", "<\\/script"),
+        # In the page itself, so that the window shows without waiting for
+        # another file.
+        "pageStyle": filled(style.read_text(encoding="utf-8"), facts, escaper(".css"), style.name,
+                            {}),
+        # Nothing inside an inline script may close it early.
+        "bootScript": pathlib.Path("boot.js").read_text(encoding="utf-8")
+        .replace("</script", "<\\/script"),
+        "firstPlotScript": filled(first_plot.read_text(encoding="utf-8"), facts, escaper(".js"),
+                                  first_plot.name, {}, first_plots)
+        .replace("</script", "<\\/script"),
         "moduleScript": pathlib.Path(module_script).read_text(encoding="utf-8"),
     }
     pathlib.Path(facts_out).write_text(json.dumps(facts, ensure_ascii=False, indent=1) + "\n",

@@ -14,8 +14,10 @@ Ends with 'N passed, N failed'; exit status 0 when every case matched.
 import argparse
 import concurrent.futures
 import os
+import random
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -37,6 +39,25 @@ FIGURES = [
 FIGURE_SPINS = (5, 50, 100)
 LARGE_PAGE = "770x642"
 LARGE_PAGE_SPINS = (15, 60)
+# Figures the tool writes to PNG in bands on several threads: noise on every
+# pixel (a photograph, deflated with Huffman codes alone) and on half of
+# them (run lengths), made by write_photograph.
+PHOTOGRAPHS = {"photograph.bmp": 640, "half-photograph.bmp": 320}
+PHOTOGRAPH_SIZE = (640, 480)
+
+
+def write_photograph(path, noisy_columns):
+    """A 24-bit BMP of seeded noise in its first columns, white in the others."""
+    width, height = PHOTOGRAPH_SIZE
+    stride = (width * 3 + 3) // 4 * 4
+    noise = random.Random(path.name)
+    with open(path, "wb") as out:
+        out.write(struct.pack("<2sIHHI", b"BM", 54 + stride * height, 0, 0, 54))
+        out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, stride * height,
+                              2835, 2835, 0, 0))
+        for _ in range(height):
+            row = noise.randbytes(noisy_columns * 3) + b"\xff" * ((width - noisy_columns) * 3)
+            out.write(row + bytes(stride - len(row)))
 
 
 def model_names(tool):
@@ -54,7 +75,7 @@ def model_names(tool):
     return [name.strip() for name in text.split("|") if name.strip()]
 
 
-def cases(models, bmpsuite):
+def cases(models, bmpsuite, photographs):
     """(name, arguments before OUTPUT) for every case of the table."""
     table = []
     for model in models:
@@ -70,6 +91,9 @@ def cases(models, bmpsuite):
         for spin in LARGE_PAGE_SPINS:
             table.append((f"page{LARGE_PAGE}-{model}-{spin}",
                           ["--size", LARGE_PAGE, "-m", model, "-p", str(spin)]))
+    for figure in PHOTOGRAPHS:
+        table.append((f"{figure}-{models[0]}-50",
+                      ["-b", str(photographs / figure), "-m", models[0], "-p", "50"]))
     return table
 
 
@@ -214,21 +238,26 @@ def main():
     models = model_names(reference)
     if model_names(candidate) != models:
         sys.exit("the two tools name different models")
-    table = cases(models, Path(options.bmpsuite).resolve())
+    with tempfile.TemporaryDirectory(prefix="ortalvin-compare-") as photographs:
+        photographs = Path(photographs)
+        for figure, noisy_columns in PHOTOGRAPHS.items():
+            write_photograph(photographs / figure, noisy_columns)
+        table = cases(models, Path(options.bmpsuite).resolve(), photographs)
 
-    figure = Path(options.bmpsuite).resolve() / "g" / NAMED_FIGURE
-    checks = [lambda c=case: compare(c, reference, candidate) for case in table]
-    for backslashes in [False, True] if options.backslashes else [False]:
-        checks += [lambda c=case, s=backslashes: compare_named(c, reference, candidate, figure, s)
-                   for case in NAMED_CASES]
+        figure = Path(options.bmpsuite).resolve() / "g" / NAMED_FIGURE
+        checks = [lambda c=case: compare(c, reference, candidate) for case in table]
+        for backslashes in [False, True] if options.backslashes else [False]:
+            checks += [lambda c=case, s=backslashes: compare_named(c, reference, candidate,
+                                                                   figure, s)
+                       for case in NAMED_CASES]
 
-    failed = 0
-    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        for name, problems in pool.map(lambda check: check(), checks):
-            if problems:
-                failed += 1
-                for problem in problems:
-                    print(f"MISMATCH {name}: {problem}")
+        failed = 0
+        with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+            for name, problems in pool.map(lambda check: check(), checks):
+                if problems:
+                    failed += 1
+                    for problem in problems:
+                        print(f"MISMATCH {name}: {problem}")
     print(f"{len(checks) - failed} passed, {failed} failed")
     return 1 if failed else 0
 

@@ -19,7 +19,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 nativePackages=(cmake ninja-build g++ qt6-base-dev libgl-dev libpng-dev python3)
-arm64Packages=(g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64)
+arm64Packages=(g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64
+              pngcheck)
 # GoogleTest is built from Debian's sources (package googletest) with the tests.
 mingwPackages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 # The native ortalvin-render draws the pictures the window must show; wine32

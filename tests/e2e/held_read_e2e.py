@@ -45,7 +45,8 @@ def closes_while_held(program, folder, environment):
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end when its window was closed") from None
         if status != 0:
-            raise Failure(f"the program ended with status {status}")
+            said = (folder / "ortalvin.log").read_text(errors="replace").strip()
+            raise Failure(f"the program ended with status {status}, saying: {said!r}")
         if not (folder / HELD).exists():
             raise Failure("the read was let go before the program ended")
         print("ok  closed while its read is held, the program ends with status 0")

@@ -153,7 +153,10 @@ class WebKit(Selenium):
         options = WebKitOptions()
         options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
         options.add_argument("--automation")
+        # Mesa's shader cache, of no use in a profile made afresh, is written
+        # by a process that may outlive quit() and stop the profile's removal.
         scale = {"GDK_SCALE": str(ratio), "GDK_DPI_SCALE": "1",
+                 "MESA_SHADER_CACHE_DISABLE": "true",
                  "XDG_CACHE_HOME": self.profile.name, "XDG_DATA_HOME": self.profile.name}
         saved = {name: os.environ.get(name) for name in scale}
         os.environ.update(scale)

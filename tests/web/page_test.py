@@ -5,8 +5,8 @@ Serves the built page on 127.0.0.1 and checks, at the device pixel ratios the
 engine can be started at, that the canvas holds ortalvin-render's picture of
 the same case (models, expiry times, the white page and corpus figures of
 every pixel format), the window's behaviour (spin box, radio group, tab
-order, button keys, the first plot before the page shows), the figure
-chooser, dropping and taking the figure away, the error dialog for the
+order, button keys, the first plot shown before the module has drawn), the
+figure chooser, dropping and taking the figure away, the error dialog for the
 corpus's bad figures, the one-file page from file://, the page offline after
 one visit, and that axe-core finds no accessibility violation. Every text,
 number and rule the page shares with the windows is read from the facts the
@@ -202,11 +202,13 @@ class PageCase:
         self.assertTrue(all(a == 255 for a in rgba[3::4]), "every pixel opaque")
         return width, height, bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
 
-    def assert_picture(self, expected, what):
+    def assert_picture(self, expected, what, settle=True):
         """The canvas holds the picture: its size, every pixel opaque, and a
         digest of its RGB bytes, taken in the page where it can so that a
-        large canvas need not travel through the driver."""
-        self.settled()
+        large canvas need not travel through the driver. Unless told not to,
+        it waits for the redraws asked for first."""
+        if settle:
+            self.settled()
         width, height, opaque, digested, digest = self.script("""
             const canvas = document.getElementById('Image1');
             const rgba = canvas.width === 0 || canvas.height === 0 ? new Uint8ClampedArray(0)
@@ -356,6 +358,57 @@ class PageCase:
     def release(self):
         self.script("window.ortalvinTest.release()")
 
+    def open_held_at_start(self, url):
+        """Opens the page with the worker held before its first redraw."""
+        self.browser.get(url + "?test-hooks&test-hold=redraw")
+        self.wait_until_paused("redraw")
+
+    def let_the_first_redraw_go(self):
+        self.script("window.ortalvinTest.letGo('redraw')")
+        self.release()
+        self.wait_for(lambda: self.script("return !document.body.classList.contains('loading')"),
+                      "the page to start")
+
+    def while_loading(self):
+        """What the page shows while the module has not drawn: whether it says it is
+        loading, the boxes of its status and of the areas it must not cover, the
+        description, and the controls that answer."""
+        return self.script("""
+            const box = (id) => {
+                const r = document.getElementById(id).getBoundingClientRect();
+                return [r.left, r.top, r.right, r.bottom];
+            };
+            const loading = document.getElementById('Loading');
+            return {
+                loading: document.body.classList.contains('loading'),
+                status: getComputedStyle(loading).display === 'none' ? '' : loading.textContent,
+                statusBox: box('Loading'), image: box('Image1'), group: box('RadioGroup1'),
+                description: document.getElementById('ImageDescription').textContent,
+                enabled: [...document.querySelectorAll(
+                    '#Form1 input, #Form1 button, #Figure input, #Figure button')]
+                    .filter((e) => !e.disabled).map((e) => e.id || e.value),
+            };""")
+
+    def assert_first_plot_before_the_module(self, url, ratio):
+        """Opened with the module's first redraw held, the window shows its first
+        plot: the tool's picture, described as the module describes it after
+        that redraw, beside a status that says it loads and covers nothing of
+        it, the controls disabled. Let go, the module paints the same."""
+        picture = rendered(*initial(), size=page_size(ratio))
+        self.open_held_at_start(url)
+        self.assert_picture(picture, f"the first plot at ratio {ratio}, before the module's",
+                            settle=False)
+        early = self.while_loading()
+        self.assertTrue(early["loading"])
+        self.assertEqual(early["status"], FACTS["page"]["loading"])
+        self.assertGreaterEqual(early["statusBox"][1], early["group"][3], "beneath the group")
+        self.assertGreaterEqual(early["statusBox"][0], early["image"][2], "beside the picture")
+        self.assertEqual(early["enabled"], [], "no control answers before the module")
+        self.let_the_first_redraw_go()
+        self.assert_picture(picture, f"the module's first plot at ratio {ratio}")
+        self.assertEqual(early["description"], self.description())
+        self.assertFalse(self.dialog_open())
+
     def worker_files(self):
         return self.script("return await window.ortalvinTest.files()")
 
@@ -428,39 +481,13 @@ class Pictures(PageCase):
                 self.choose_figure(figure)
                 self.assert_picture(rendered(model, percent, figure=figure), name)
 
-    def test_window_shows_while_the_module_loads_and_the_first_plot_follows(self):
+    def test_window_shows_with_its_first_plot_while_the_module_loads(self):
+        self.assert_first_plot_before_the_module(SERVER.url, self.ratio)
         shown = self.script("""
-            return await new Promise((resolve) => {
-                const frame = document.createElement('iframe');
-                frame.style.width = '800px';
-                frame.style.height = '500px';
-                frame.src = location.href;
-                frame.onload = () => {
-                    const inner = frame.contentWindow;
-                    const body = inner.document.body;
-                    const record = () => {
-                        const canvas = inner.document.getElementById('Image1');
-                        const loading = inner.document.getElementById('Loading');
-                        return [canvas.width, canvas.height,
-                                canvas.getAttribute('aria-label'),
-                                inner.getComputedStyle(inner.document.getElementById('Form1')).visibility,
-                                inner.getComputedStyle(loading).display !== 'none' ? loading.textContent : '',
-                                inner.document.getElementById('Button1').disabled];
-                    };
-                    if (!body.classList.contains('loading')) { resolve(['too late']); return; }
-                    const loading = record();
-                    new inner.MutationObserver(() => {
-                        if (!body.classList.contains('loading')) resolve([loading, record()]);
-                    }).observe(body, {attributes: true});
-                };
-                document.body.append(frame);
-            });""")
-        self.assertNotEqual(shown, ["too late"], "the module loaded before the page")
-        loading, first = shown
-        self.assertEqual(loading[3:], ["visible", FACTS["page"]["loading"], True],
-                         "the window shows at once, saying it loads, its controls disabled")
-        self.assertEqual(first, [*page_size(self.ratio), FACTS["imageName"], "visible", "", False])
-        self.assert_picture(self.white(*initial()), "first plot")
+            return [getComputedStyle(document.getElementById('Form1')).visibility,
+                    document.getElementById('Image1').getAttribute('aria-label'),
+                    document.getElementById('Button1').disabled];""")
+        self.assertEqual(shown, ["visible", FACTS["imageName"], False])
 
     def test_canvas_is_one_device_pixel_to_a_surface_pixel(self):
         width, height = page_size(self.ratio)
@@ -512,6 +539,46 @@ class Pictures(PageCase):
 
 def box_of(fact):
     return [fact["left"], fact["top"], fact["width"], fact["height"]]
+
+
+class FirstPlot(PageCase):
+    """The first plot the build drew, shown before the module has loaded, at
+    ratios the test sets; WebKitGTK starts at whole ratios alone, which
+    Pictures holds."""
+
+    ratios = {"chromium": (1,), "firefox": (1,)}
+
+    @only_in("chromium", "firefox")
+    def test_at_each_ratio_drawn_ahead_the_first_plot_is_the_tools_picture(self):
+        for ratio in FACTS["firstPlotRatios"]:
+            with self.subTest(ratio=ratio):
+                self.browser.screen_ratio(ratio)
+                try:
+                    self.assertEqual(self.script("return devicePixelRatio"), ratio)
+                    self.assert_first_plot_before_the_module(SERVER.url, ratio)
+                finally:
+                    self.browser.screen_ratio(None)
+
+    @only_in("chromium", "firefox")
+    def test_at_another_ratio_the_module_draws_the_first_plot(self):
+        ratio = 1.1
+        self.assertNotIn(ratio, FACTS["firstPlotRatios"])
+        self.browser.screen_ratio(ratio)
+        try:
+            self.open_held_at_start(SERVER.url)
+            self.assertEqual(self.script("const c = document.getElementById('Image1');"
+                                         "return [c.width, c.height]"), [0, 0])
+            early = self.while_loading()
+            self.assertEqual(early["status"], FACTS["page"]["loading"])
+            self.assertEqual(early["statusBox"], early["image"][:2] + [
+                early["image"][0] + FACTS["image1"]["width"],
+                early["image"][1] + FACTS["image1"]["height"]], "over the white image area")
+            self.assertEqual([early["description"], early["enabled"]], ["", []])
+            self.let_the_first_redraw_go()
+            self.assert_picture(rendered(*initial(), size=page_size(ratio)), "the module's")
+            self.assertEqual(self.description(), self.drawn(*initial()))
+        finally:
+            self.browser.screen_ratio(None)
 
 
 class Behaviour(PageCase):
@@ -1156,10 +1223,15 @@ class OneFilePage(PageCase):
     """ortalvin.html, opened as a file: the same pictures as the tool's."""
 
     ratios = {"chromium": (1, 2), "firefox": (1, 2), "webkit": (1, 2)}
+    url = None
 
     def open_page(self):
-        self.browser.get(pathlib.Path(ARGUMENTS.page, "ortalvin.html").as_uri() + "?test-hooks")
+        self.url = pathlib.Path(ARGUMENTS.page, "ortalvin.html").as_uri()
+        self.browser.get(self.url + "?test-hooks")
         self.wait_for(lambda: self.script("return !document.body.classList.contains('loading')"))
+
+    def test_window_shows_with_its_first_plot_while_the_module_loads(self):
+        self.assert_first_plot_before_the_module(self.url, self.ratio)
 
     def test_draws_the_tools_pictures_from_a_file_url(self):
         self.assertFalse(self.dialog_open())
@@ -1404,7 +1476,7 @@ class Accessibility(PageCase):
         self.assertEqual(unlabelled, [], "every form control has its label")
 
 
-CASES = (Pictures, Behaviour, Figures, FiguresAtRatio2, LargestFigure, LongRedraw, StartFailures,
+CASES = (Pictures, FirstPlot, Behaviour, Figures, FiguresAtRatio2, LargestFigure, LongRedraw, StartFailures,
          Phone, OneFilePage, Installed, DevWeb, Accessibility)
 
 
