@@ -197,8 +197,13 @@ class Checks:
 
     @staticmethod
     def redraws_asked(folder):
+        """The redraws asked for so far, at least the first one's: a count of none would
+        say that no ask is counted at all, and so nothing of a step that asks for none."""
         counted = folder / "redraw-asked.count"
-        return len(counted.read_text().splitlines()) if counted.exists() else 0
+        asked = len(counted.read_text().splitlines()) if counted.exists() else 0
+        if not asked:
+            raise Failure("the window counted no redraw asked for, not even its first")
+        return asked
 
     def asked_none(self, folder, asked, what):
         """No redraw asked for since `asked` were: called once the window has shown the
