@@ -150,8 +150,8 @@ def compare(case, reference, candidate):
 # standard output as the reference's, and the same files left in the folder.
 # FIGURE stands for the bmpsuite's own copy of the figure. A case marked
 # READ_ONLY runs with Zoë/figuur.bmp read-only, which Windows programs under
-# Wine see as the read-only attribute; root may write any file, so the native
-# tool is run as nobody there.
+# Wine see as the read-only attribute; root may write any file, so a Linux
+# tool, native or emulated, is run as nobody there.
 NAMED_FIGURE = "pal8.bmp"
 READ_ONLY = "read-only"
 AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
@@ -177,12 +177,12 @@ NAMED_CASES = [
 ]
 
 
-def run_named(tool, arguments, folder, figure, backslashes, read_only, native):
+def run_named(tool, arguments, folder, figure, backslashes, read_only, linux):
     (folder / "Zoë").mkdir()
     shutil.copyfile(figure, folder / "Zoë" / "figuur.bmp")
     if read_only:
         (folder / "Zoë" / "figuur.bmp").chmod(0o444)
-        if native and os.geteuid() == 0:
+        if linux and os.geteuid() == 0:
             folder.chmod(0o755)
             tool = AS_NOBODY + tool
     arguments = [str(figure) if word == "FIGURE" else word for word in arguments]
@@ -197,13 +197,14 @@ def run_named(tool, arguments, folder, figure, backslashes, read_only, native):
     return result.returncode, messages, result.stdout, files
 
 
-def compare_named(case, reference, candidate, figure, backslashes):
+def compare_named(case, reference, candidate, figure, backslashes, linux_candidate):
     name, status, arguments = case[:3]
     read_only = READ_ONLY in case[3:]
     problems = []
     with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
         ref = run_named(reference, arguments, Path(a), figure, False, read_only, True)
-        got = run_named(candidate, arguments, Path(b), figure, backslashes, read_only, False)
+        got = run_named(candidate, arguments, Path(b), figure, backslashes, read_only,
+                        linux_candidate)
     if ref[0] != status:
         problems.append(f"the reference ended with status {ref[0]}, expected {status}")
     if got[:2] != ref[:2]:
@@ -234,7 +235,10 @@ def main():
     options = parser.parse_args()
 
     reference = [str(Path(options.reference).resolve())]
-    candidate = shlex.split(options.emulator) + [str(Path(options.candidate).resolve())]
+    emulator = shlex.split(options.emulator)
+    candidate = emulator + [str(Path(options.candidate).resolve())]
+    # Windows programs run under Wine; any other emulator runs a Linux tool.
+    linux_candidate = not any(Path(word).name.startswith("wine") for word in emulator)
     models = model_names(reference)
     if model_names(candidate) != models:
         sys.exit("the two tools name different models")
@@ -248,7 +252,7 @@ def main():
         checks = [lambda c=case: compare(c, reference, candidate) for case in table]
         for backslashes in [False, True] if options.backslashes else [False]:
             checks += [lambda c=case, s=backslashes: compare_named(c, reference, candidate,
-                                                                   figure, s)
+                                                                   figure, s, linux_candidate)
                        for case in NAMED_CASES]
 
         failed = 0
