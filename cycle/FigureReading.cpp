@@ -1,5 +1,7 @@
 #include "cycle/FigureReading.h"
 
+#include "surface/TestPause.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -68,7 +70,10 @@ FigureReading::~FigureReading() {
     shared_->readDone = nullptr;
 }
 
+// Counted for the tests before anything else, on the asking thread, so that
+// whatever the window shows after an event, an ask the event made is counted.
 bool FigureReading::ask() {
+    countForTest("redraw-asked");
     const std::lock_guard lock(shared_->mutex);
     if (shared_->stage != Shared::Stage::Idle) {
         shared_->askedAgain = true;

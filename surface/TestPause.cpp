@@ -19,6 +19,29 @@
 
 namespace ortalvin {
 
+namespace {
+
+// Whether the environment variable names `name` in its list of names
+// separated by commas.
+bool namedIn(const char* variable, std::string_view name) {
+    const char* names = std::getenv(variable);
+    if (names == nullptr) {
+        return false;
+    }
+    for (std::string_view rest = names;;) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == name) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
 void pauseForTest(const char* point) {
     const char* wanted = std::getenv("ORTALVIN_TEST_PAUSE");
     if (wanted == nullptr || std::string(wanted) != point) {
@@ -38,19 +61,12 @@ void pauseForTest(const char* point) {
 }
 
 bool avoidedForTest(const char* way) {
-    const char* avoided = std::getenv("ORTALVIN_TEST_AVOID");
-    if (avoided == nullptr) {
-        return false;
-    }
-    for (std::string_view rest = avoided;;) {
-        const std::size_t comma = rest.find(',');
-        if (rest.substr(0, comma) == way) {
-            return true;
-        }
-        if (comma == std::string_view::npos) {
-            return false;
-        }
-        rest.remove_prefix(comma + 1);
+    return namedIn("ORTALVIN_TEST_AVOID", way);
+}
+
+void countForTest(const char* point) {
+    if (namedIn("ORTALVIN_TEST_COUNT", point)) {
+        std::ofstream(std::string(point) + ".count", std::ios::app) << getpid() << '\n';
     }
 }
 

@@ -155,7 +155,10 @@ buildNextVersion() {
 # with them holds those names, and no program in a zip or an MSI does.
 shippedWithoutTestHooks() {
   local unpacked package programs
-  grep -q ORTALVIN_TEST_AVOID build/mingw-window-test-hooks/win32/ortalvin.exe
+  local name
+  for name in ORTALVIN_TEST_AVOID ORTALVIN_TEST_PAUSE ORTALVIN_TEST_COUNT; do
+    grep -q "$name" build/mingw-window-test-hooks/win32/ortalvin.exe
+  done
   unpacked=$(mktemp -d)
   for package in build/packages/*/*.zip build/packages/*/*.msi; do
     rm -rf "$unpacked" && mkdir "$unpacked"

@@ -28,14 +28,15 @@ BUTTON_BOX = (416, 8, 89, 25)
 def closes_while_held(program, folder, environment):
     window = Window(program, folder, environment, 1)
     try:
-        if not (folder / HELD).exists():
-            raise Failure("the window showed, but its read was not held")
+        # Held, the read cannot end before the test lets it go.
+        wait_until(lambda: (folder / HELD).exists(), "the read to be held")
         left, top, width, height = BUTTON_BOX
-        shot = window.screenshot()
-        button = {shot.pixel(x, y) for y in range(top, top + height)
-                  for x in range(left, left + width)}
-        if len(button) < 2:
-            raise Failure("the window did not paint its button while the read was held")
+
+        def button_painted():
+            shot = window.screenshot()
+            return len({shot.pixel(x, y) for y in range(top, top + height)
+                        for x in range(left, left + width)}) > 1
+        wait_until(button_painted, "the button painted while the read is held")
         print("ok  the window shows and paints while its read is held")
         window.xdotool("windowactivate", "--sync", window.id)
         window.xdotool("key", "--clearmodifiers", "alt+F4")

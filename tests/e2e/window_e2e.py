@@ -6,7 +6,9 @@ one without, drives it with xdotool (the button, the radio items by mouse and
 by arrow key, the spin buttons) and compares the image area of a screenshot
 pixel for pixel with what ortalvin-render draws for the same model, percent
 and background. There is no window manager, so the window is focused and
-clicked explicitly, and every step waits on a condition with a deadline.
+clicked explicitly, and every step waits on a condition with a deadline. That a
+step asks for no redraw is told by the program itself, which counts the redraws
+it asks for where a test names that point (surface/TestPause.h).
 
 With --scale 2 the program runs with QT_SCALE_FACTOR=2: its layout doubles,
 the white page is drawn at 770 x 642 device pixels, and a figure is shown one
@@ -44,6 +46,8 @@ BUTTON = (460, 20)
 SPIN_UP = (452, 61)
 SPIN_DOWN = (452, 72)
 ITEMS = {"calibrate": 0, "single": 1, "uniform": 2, "linear": 3, "quarter-circle": 4}
+# The program, built with the tests' hooks, counts each redraw it asks for.
+COUNT_REDRAWS = {"ORTALVIN_TEST_COUNT": "redraw-asked"}
 
 
 def item_point(model):
@@ -216,7 +220,7 @@ class Window:
     """One running ortalvin and its window; points are in the layout's logical pixels."""
 
     def __init__(self, program, folder, environment, scale):
-        self.environment, self.scale = environment, scale
+        self.folder, self.environment, self.scale = folder, environment, scale
         self.process = subprocess.Popen([program], cwd=folder, env=environment,
                                         stdout=subprocess.DEVNULL,
                                         stderr=open(folder / "ortalvin.log", "wb"))
@@ -251,6 +255,14 @@ class Window:
         self.xdotool("windowfocus", "--sync", self.id)
         self.xdotool("key", name)
 
+    def expect_size(self, size, what):
+        """Waits until the window has this size: it fits itself to its first redraw, which
+        may be shown after the window when the figure is slow to read."""
+        try:
+            wait_until(lambda: self.size() == size, f"the window {what}")
+        except Failure:
+            raise Failure(f"window is {self.size()}, not {what}, {size}") from None
+
     def position(self):
         for line in self.xdotool("getwindowgeometry", self.id).splitlines():
             if "Position:" in line:
@@ -269,6 +281,12 @@ class Window:
         subprocess.run(["import", "-silent", "-window", self.id, "-strip",
                         "-define", "png:exclude-chunks=date,time", str(path)],
                        env=self.environment, check=True, timeout=DEADLINE)
+
+    def redraws_asked(self):
+        """The redraws the window has asked for, as its tests' counting point in the shared
+        layer counts them (surface/TestPause.h), when it runs with COUNT_REDRAWS."""
+        counted = self.folder / "redraw-asked.count"
+        return len(counted.read_text().splitlines()) if counted.exists() else 0
 
     def close(self):
         stop(self.process)
@@ -306,12 +324,19 @@ class Checker:
         return sum(1 for y in range(expected.height) for x in range(width)
                    if shot.rows[y][x] != expected.rows[y][x])
 
-    def expect_unchanged(self, window, model, percent, figure, step):
-        """The image area still shows this plot a moment after the step."""
-        time.sleep(0.5)
-        if self.differences(window.screenshot(), self.reference(model, percent, figure)):
-            raise Failure(f"{step} changed the image area")
-        print(f"ok  {step}: the image area still is {model} at {percent} %")
+    def expect_no_redraw(self, window, step, asked, pick, percent, figure):
+        """The step, sent after `asked` redraws had been asked for, asked for none.
+
+        A pick of another model follows it, which selects the model and asks for its
+        redraw in one handler: once the image area shows that model, the window has
+        handled the step and counted every redraw asked for up to the pick's, so the
+        pick's must be the only one since."""
+        window.click(item_point(pick))
+        self.expect(window, pick, percent, figure, f"a pick of {pick} after {step}")
+        more = window.redraws_asked() - asked - 1
+        if more:
+            raise Failure(f"{step} asked for {more} redraw{'s' * (more != 1)}, wanted none")
+        print(f"ok  {step}: no redraw asked for")
 
     def expect(self, window, model, percent, figure, step, width=None):
         expected = self.reference(model, percent, figure)
@@ -369,8 +394,7 @@ def with_figure(program, checker, environment):
     window = Window(program, folder, environment, scale)
     try:
         expected_size = fitted(width, height, scale)
-        if window.size() != expected_size:
-            raise Failure(f"window is {window.size()}, not fitted to {expected_size}")
+        window.expect_size(expected_size, "fitted to the figure")
         shot = checker.expect(window, "single", 30, figure, "start-up with a figure")
         background = shot.pixel(width + 10, 5)
         strip = {shot.pixel(x, y) for y in range(height, expected_size[1]) for x in range(width)}
@@ -427,22 +451,25 @@ def over_light_and_dark(program, checker, environment):
 
 def enter_on_the_button(program, checker, environment):
     """Enter and keypad Enter press the focused button; in the spin edit they do nothing."""
-    window = Window(program, checker.folder, environment, checker.scale)
+    window = Window(program, checker.folder, dict(environment, **COUNT_REDRAWS), checker.scale)
     try:
         checker.expect(window, "single", 30, None, "start-up on the white page")
         window.click(item_point("uniform"))
         checker.expect(window, "uniform", 30, None, "a mouse pick of Uniform")
+        asked = window.redraws_asked()
         window.click(SPIN_UP)
         window.key("Return")
         window.key("KP_Enter")
-        checker.expect_unchanged(window, "uniform", 30, None, "Return and Enter in the spin edit")
+        checker.expect_no_redraw(window, "a step up, Return and Enter in the spin edit", asked,
+                                 "linear", 35, None)
+        window.click(SPIN_UP)
         window.key("shift+Tab")
         window.key("Return")
-        checker.expect(window, "uniform", 35, None, "Return on the focused button")
+        checker.expect(window, "linear", 40, None, "Return on the focused button")
         window.click(SPIN_UP)
         window.key("shift+Tab")
         window.key("KP_Enter")
-        checker.expect(window, "uniform", 40, None, "keypad Enter on the focused button")
+        checker.expect(window, "linear", 45, None, "keypad Enter on the focused button")
     finally:
         window.close()
 
@@ -455,9 +482,19 @@ def on_a_small_screen(program, scratch, environment, scale):
     try:
         window = Window(program, folder, dict(environment, DISPLAY=display.name), scale)
         try:
-            (x, y), (width, height) = window.position(), window.size()
-            if x < 0 or y < 0 or x + width > 1280 or y + height > 1024:
+            # The window is placed once its first redraw is shown, which may follow its
+            # showing when the figure is slow to read.
+            last = {}
+
+            def on_the_screen():
+                (x, y), (width, height) = last["place"] = window.position(), window.size()
+                return 0 <= x and 0 <= y and x + width <= 1280 and y + height <= 1024
+            try:
+                wait_until(on_the_screen, "the window on the 1280 x 1024 screen")
+            except Failure:
+                (x, y), (width, height) = last["place"]
                 raise Failure(f"the window at {x}, {y}, {width} x {height} leaves the screen")
+            x, y = last["place"][0]
             print(f"ok  the window lies on the 1280 x 1024 screen at {x}, {y}")
         finally:
             window.close()
@@ -469,9 +506,7 @@ def without_figure(program, checker, environment, save_window):
     folder, scale = checker.folder, checker.scale
     window = Window(program, folder, environment, scale)
     try:
-        expected_size = fitted(*scaled_page(scale), scale)
-        if window.size() != expected_size:
-            raise Failure(f"window is {window.size()}, not {expected_size}")
+        window.expect_size(fitted(*scaled_page(scale), scale), "fitted to the white page")
         checker.expect(window, "single", 30, None, "start-up on the white page")
         if save_window:
             window.save(save_window)

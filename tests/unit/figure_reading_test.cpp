@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace ortalvin {
@@ -46,17 +48,23 @@ class ReadsDone {
     int count_ = 0;
 };
 
-// The reader's pause point (surface/TestPause.h); none for an empty name.
-void pauseAt(const char* point) {
+// One of the tests' hooks (surface/TestPause.h) given names; none for an
+// empty list.
+void name(const char* hook, const char* names) {
 #if defined(_WIN32)
-    _putenv_s("ORTALVIN_TEST_PAUSE", point);
+    _putenv_s(hook, names);
 #else
-    if (*point != '\0') {
-        ::setenv("ORTALVIN_TEST_PAUSE", point, 1);
+    if (*names != '\0') {
+        ::setenv(hook, names, 1);
     } else {
-        ::unsetenv("ORTALVIN_TEST_PAUSE");
+        ::unsetenv(hook);
     }
 #endif
+}
+
+// The reader's pause point; none for an empty name.
+void pauseAt(const char* point) {
+    name("ORTALVIN_TEST_PAUSE", point);
 }
 
 // The figure's reads held at their opening until release(), as a share that
@@ -163,6 +171,38 @@ TEST(FigureReading, redrawsAskedForDuringAHeldReadBecomeOne) {
     ASSERT_TRUE(reading.take());
     EXPECT_FALSE(reading.shown()) << "no read after the merged one";
     EXPECT_EQ(done.count(), 2);
+}
+
+// The tests count the redraws a window asks for: each ask is counted before
+// it returns, one that joins a read already asked for too.
+TEST(FigureReading, countsEveryAskAtOnceForTheTests) {
+    TemporaryDirectory directory;
+    putFigure(20, 10);
+    ReadsDone done;
+    FigureReading reading(defaultFigure, done.callback());
+    const auto counted = [] {
+        std::ifstream in("redraw-asked.count");
+        int lines = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+        }
+        return lines;
+    };
+    name("ORTALVIN_TEST_COUNT", "another-point,redraw-asked");
+    {
+        HeldRead held;
+        for (int press = 1; press <= 3; ++press) {
+            EXPECT_EQ(reading.ask(), press == 1);
+            EXPECT_EQ(counted(), press);
+        }
+        ASSERT_TRUE(held.holding());
+    }
+    name("ORTALVIN_TEST_COUNT", "");
+    ASSERT_TRUE(done.reach(1));
+    ASSERT_TRUE(reading.take());
+    ASSERT_TRUE(reading.shown()) << "the joined asks are read";
+    ASSERT_TRUE(done.reach(2));
+    EXPECT_EQ(counted(), 3) << "a read the window starts by itself is no ask";
 }
 
 // Closing a window whose figure's read is held must not wait for the read.

@@ -1,16 +1,20 @@
 // Reads what the Windows program shows, from outside it, for the end-to-end
 // tests: `window_probe state` prints the main window, its controls, the
-// focus, the default button, any message box it owns and what a screen
-// reader reads of the image area as JSON; `window_probe texts` finds the
-// font the controls' texts are drawn in from the label's pixels on the
-// screen (font handles do not cross processes) and prints it with each
-// control's text extent in it; `window_probe other MILLISECONDS` shows a
-// window of its own, active for that time; `window_probe close` closes the
-// program's window; `window_probe described MILLISECONDS` prints "ready",
-// then after that time how often the image area told screen readers that
-// its description changed; `window_probe ok` presses the
-// message box's OK button; `window_probe version PROGRAM` prints a program
-// file's version and whether it holds the icon.
+// focus, the mouse capture, the default button, any message box it owns and
+// what a screen reader reads of the image area as JSON; `window_probe texts`
+// finds the font the controls' texts are drawn in from the label's pixels on
+// the screen (font handles do not cross processes) and prints it with each
+// control's text extent in it; `window_probe other` shows a window of its
+// own, active until the probe's standard input ends; `window_probe close`
+// closes the program's window; `window_probe described CONTROL` prints
+// "ready", then, once the control numbered CONTROL has the keyboard, how
+// often the image area told screen readers before that that its description
+// changed; `window_probe exposed` has the program's window paint itself anew
+// and covers its image area with a window of the probe's and uncovers it, so
+// that what the screen shows there next is what the window paints now;
+// `window_probe ok` presses the message box's OK button; `window_probe
+// version PROGRAM` prints a program file's version and whether it holds the
+// icon.
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -242,6 +246,8 @@ int state() {
     out += ", \"focus\": " +
            std::to_string(thread.hwndFocus != nullptr ? GetDlgCtrlID(thread.hwndFocus) : 0);
     out += ", \"active\": " + std::string(thread.hwndActive == form ? "true" : "false");
+    out += ", \"capture\": " +
+           std::to_string(thread.hwndCapture != nullptr ? GetDlgCtrlID(thread.hwndCapture) : 0);
     // What the dialog manager asks the window for when Enter is pressed.
     const auto defaultId = static_cast<DWORD>(SendMessageW(form, DM_GETDEFID, 0, 0));
     out += ", \"defaultId\": [" + std::to_string(LOWORD(defaultId)) + ", " +
@@ -423,50 +429,70 @@ int texts() {
     return 0;
 }
 
-// The probe's own windows and event hooks are served meanwhile.
-void pumpMessagesFor(DWORD milliseconds) {
-    const DWORD end = GetTickCount() + milliseconds;
-    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
-        }
+// The probe's own windows and event hooks are served until WM_QUIT is posted
+// to this thread.
+void pumpMessages() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
     }
 }
 
+DWORD pumpingThread = 0;
 int descriptionChanges = 0;
+int untilFocusOn = 0;
 
-void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
-    if (classOf(window) == L"OrtalvinImage" && object == OBJID_CLIENT && child == CHILDID_SELF) {
+// Events come in the order the program's thread made them, so once the
+// control has the keyboard every description change told before is counted.
+void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                         DWORD) {
+    if (event == EVENT_OBJECT_FOCUS && GetDlgCtrlID(window) == untilFocusOn) {
+        PostThreadMessageW(pumpingThread, WM_QUIT, 0, 0);
+    } else if (event == EVENT_OBJECT_DESCRIPTIONCHANGE && classOf(window) == L"OrtalvinImage" &&
+               object == OBJID_CLIENT && child == CHILDID_SELF) {
         ++descriptionChanges;
     }
 }
 
-int described(DWORD milliseconds) {
+int described(int control) {
     const HWND form = findTopLevel(L"TForm1");
     if (form == nullptr) {
         return 1;
     }
     DWORD process = 0;
     GetWindowThreadProcessId(form, &process);
+    pumpingThread = GetCurrentThreadId();
+    untilFocusOn = control;
+    // One hook for the focus and the descriptions, so that they come in the
+    // order they were told in.
     const HWINEVENTHOOK hook =
-        SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
-                        onWinEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, onWinEvent,
+                        process, 0, WINEVENT_OUTOFCONTEXT);
     if (hook == nullptr) {
         return 1;
     }
     std::puts("ready");
     std::fflush(stdout);
-    pumpMessagesFor(milliseconds);
+    pumpMessages();
     UnhookWinEvent(hook);
     std::printf("%d\n", descriptionChanges);
     return 0;
 }
 
-// A window of the probe's own, active for a while and then closed, which
-// hands the activation back to the program's window.
-int other(DWORD milliseconds) {
+// Waits for the end of the probe's standard input, then ends the pumping.
+DWORD WINAPI quitWhenInputEnds(void*) {
+    char buffer[64];
+    DWORD read = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) &&
+           read > 0) {
+    }
+    PostThreadMessageW(pumpingThread, WM_QUIT, 0, 0);
+    return 0;
+}
+
+// A window of the probe's own, active until the probe's standard input ends
+// and then closed, which hands the activation back to the program's window.
+int other() {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -478,10 +504,48 @@ int other(DWORD milliseconds) {
     SetForegroundWindow(window);
     SetActiveWindow(window);
     SetFocus(window);
+    // The thread's message queue exists before the reader may post to it.
+    pumpingThread = GetCurrentThreadId();
+    const HANDLE reader = CreateThread(nullptr, 0, quitWhenInputEnds, nullptr, 0, nullptr);
     std::puts(GetForegroundWindow() == window ? "ready" : "not active");
     std::fflush(stdout);
-    pumpMessagesFor(milliseconds);
+    pumpMessages();
+    WaitForSingleObject(reader, INFINITE);
+    CloseHandle(reader);
     DestroyWindow(window);
+    return 0;
+}
+
+// The program's window and its controls paint themselves now, from what they
+// hold: the probe waits for each paint. Then a window of the probe's covers
+// the image area and goes: the screen shows there only what the program puts
+// there afterwards, from what it has painted now.
+int exposed() {
+    const HWND form = findTopLevel(L"TForm1");
+    const HWND image = form != nullptr ? GetDlgItem(form, 111) : nullptr;
+    if (image == nullptr ||
+        !RedrawWindow(form, nullptr, nullptr,
+                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW)) {
+        return 1;
+    }
+    RECT area;
+    GetWindowRect(image, &area);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = L"ProbeCover";
+    RegisterClassW(&windowClass);
+    const HWND cover =
+        CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"ProbeCover", L"",
+                        WS_POPUP, area.left, area.top, area.right - area.left,
+                        area.bottom - area.top, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (cover == nullptr) {
+        return 1;
+    }
+    ShowWindow(cover, SW_SHOWNOACTIVATE);
+    UpdateWindow(cover);
+    DestroyWindow(cover);
     return 0;
 }
 
@@ -509,8 +573,8 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"state") {
         return state();
     }
-    if (command == L"other" && argc > 2) {
-        return other(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    if (command == L"other") {
+        return other();
     }
     if (command == L"texts") {
         return texts();
@@ -522,13 +586,16 @@ int wmain(int argc, wchar_t* argv[]) {
         return pressOk();
     }
     if (command == L"described" && argc > 2) {
-        return described(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+        return described(static_cast<int>(std::wcstol(argv[2], nullptr, 10)));
+    }
+    if (command == L"exposed") {
+        return exposed();
     }
     if (command == L"version" && argc > 2) {
         return version(argv[2]);
     }
-    std::fputs("usage: window_probe state | texts | other MILLISECONDS | close | ok |"
-               " described MILLISECONDS | version PROGRAM\n",
+    std::fputs("usage: window_probe state | texts | other | close | ok | described CONTROL |"
+               " exposed | version PROGRAM\n",
                stderr);
     return 2;
 }

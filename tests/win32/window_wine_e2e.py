@@ -24,6 +24,15 @@ shows its window all the same, answers the probe and says nothing is drawn
 yet, and shows the figure once the read is let go; closed while the read is
 held, the program ends at once.
 
+No check decides by the clock. That an event asks for no redraw is told by
+the same build, which counts the redraws it asks for as it asks (surface/
+TestPause.h), once the window shows the effect of an event sent after it:
+the controls, the screen reader and a re-pick of the selected item run that
+build. The spin's repeat is checked by the delays the window sets its timer
+to and the beeps by the calls the window makes, both read from Wine's relay
+channel; a picture kept is checked once the window has painted it anew and
+the screen shows it again after a window of the probe's covered it.
+
 Each --exe goes with the --probe of its architecture, and with its --hooked
 build where any is given; all of them run in one Wine session.
 
@@ -43,8 +52,8 @@ import sys
 import tempfile
 import time
 
-from wine_session import (DEADLINE, RELAY, Failure, Program, WineSession, calls_made,
-                          read_rgb_png, wait_until, wine_loader)
+from wine_session import (DEADLINE, RELAY, Failure, Program, WineSession, calls_in_order,
+                          calls_made, read_rgb_png, wait_until, wine_loader)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CORPUS = ROOT / "tests" / "data" / "bmpsuite" / "g"
@@ -58,7 +67,16 @@ CONTROLS = (101, 102, 103, 104, 105, 106, 107, 108, 109, 110)
 PAGE = (385, 321)
 TEXT_HEIGHT = 13  # the layout's, at 96 dpi
 DC_HASDEFID = 0x534B
-SETTLE = 1.0  # seconds a picture must stay as it was when no redraw is due
+# The build with the tests' hooks counts each redraw the window asks for
+# (surface/TestPause.h), before the event that asked goes on.
+COUNT_REDRAWS = {"ORTALVIN_TEST_COUNT": "redraw-asked"}
+# The spin's held repeat, as the window asks the system for it: its own
+# timer (win32/SpinEdit.cpp), first 400 ms after the press, then 100 ms
+# after each step; and the beeps. Wine's relay channel shows these calls as
+# the window makes them, in its thread's order.
+REPEAT_TIMER, REPEAT_DELAY, REPEAT_INTERVAL = 0x4F52, 400, 100
+TIMER_CALLS = ("user32.SetTimer", "user32.KillTimer")
+BEEP_CALL = "user32.MessageBeep"
 # The calls that win32/Dpi.cpp looks up at run time, and those it makes
 # where they are absent; each older Windows with the newer calls it lacks
 # and the calls the window makes there instead.
@@ -105,9 +123,10 @@ class Checks:
         self.rendered = {}
         self.exe = self.probe = None
 
-    def on(self, exe, probe, scratch):
-        """The checks that follow run this build, in folders of their own."""
-        self.exe, self.probe, self.scratch = exe, probe, scratch
+    def on(self, exe, probe, scratch, hooked):
+        """The checks that follow run this build, and its build with the tests' hooks, in
+        folders of their own."""
+        self.exe, self.probe, self.scratch, self.hooked = exe, probe, scratch, hooked
 
     def expected(self, model, percent, figure=None, size=None):
         key = (model, percent, figure, size)
@@ -162,11 +181,54 @@ class Checks:
         except Failure:
             raise Failure(f"{what}: {last[0]}") from None
 
-    def still_shows(self, program, expected, what):
-        time.sleep(SETTLE)
-        problem = self.mismatch(program, expected)
-        if problem:
-            raise Failure(f"{what}: {problem}")
+    def shows_afresh(self, program, expected, what):
+        """The window paints the picture anew from what it holds: the probe has it paint
+        everything now and then covers and uncovers its image area, which the screen then
+        shows only as the window puts it there again, where a screenshot taken a while
+        after might still hold an older paint."""
+        if self.session.wine(program.probe, "exposed").wait(timeout=DEADLINE) != 0:
+            raise Failure(f"{what}: the probe could not have the window paint itself")
+        self.shows(program, expected, what)
+
+    def counting(self, folder, **program):
+        """The build with the tests' hooks, counting the redraws it asks for."""
+        environment = dict(COUNT_REDRAWS, **program.pop("environment", {}))
+        return self.start(folder, self.hooked, environment=environment, **program)
+
+    @staticmethod
+    def redraws_asked(folder):
+        """The redraws asked for so far, at least the first one's: a count of none would
+        say that no ask is counted at all, and so nothing of a step that asks for none."""
+        counted = folder / "redraw-asked.count"
+        asked = len(counted.read_text().splitlines()) if counted.exists() else 0
+        if not asked:
+            raise Failure("the window counted no redraw asked for, not even its first")
+        return asked
+
+    def asked_none(self, folder, asked, what):
+        """No redraw asked for since `asked` were: called once the window has shown the
+        effect of an event sent after `what`, so that every ask before it is counted."""
+        more = self.redraws_asked(folder) - asked
+        if more:
+            raise Failure(f"{what} asked for {more} redraw{'s' * (more != 1)}, wanted none")
+
+    @staticmethod
+    def relayed(exe, log):
+        """The calls of the program's own code in its relay log so far, whole lines only."""
+        text = log.read_text(errors="replace")
+        return calls_in_order(exe, text[:text.rfind("\n") + 1])
+
+    @staticmethod
+    def beeps(log):
+        """The beeps asked for so far, by the window's code or the controls' (Wine's edit
+        control, which the spin edit is, asks for none of its own)."""
+        text = log.read_text(errors="replace")
+        return text[:text.rfind("\n") + 1].count(f"Call {BEEP_CALL}(")
+
+    def repeat_delays(self, log):
+        """The delays, in milliseconds, that the window has set its spin repeat's timer to."""
+        return [int(arguments[2], 16) for name, arguments in self.relayed(self.hooked, log)
+                if name == "user32.SetTimer" and int(arguments[1], 16) == REPEAT_TIMER]
 
     def folder(self, name, figure=None):
         folder = self.scratch / name
@@ -177,6 +239,13 @@ class Checks:
 
     def start(self, folder, exe=None, **program):
         return Program(self.session, exe or self.exe, folder, self.probe, **program)
+
+    def wide_figure(self):
+        """A figure wider than the controls' left edge."""
+        wide = self.scratch / "wide.bmp"
+        if not wide.exists():
+            write_bmp(wide, 610, 240, lambda x, y: (x % 256, y % 256, (x * y) % 256))
+        return wide
 
     def spin_text(self, program):
         return program.control(program.snapshot(), EDIT)["text"]
@@ -211,8 +280,7 @@ class Checks:
     def figures(self):
         """Corpus figures of several pixel formats, one wider than the controls' left edge
         and one taller than the page, read from a folder with a non-ASCII name."""
-        wide = self.scratch / "wide.bmp"
-        write_bmp(wide, 610, 240, lambda x, y: (x % 256, y % 256, (x * y) % 256))
+        wide = self.wide_figure()
         tall = self.scratch / "tall.bmp"
         write_bmp(tall, 200, 470, lambda x, y: ((x + y) % 256, 255 - y % 256, 90))
         figures = [CORPUS / name for name in ("pal1.bmp", "pal4.bmp", "pal8.bmp",
@@ -224,29 +292,55 @@ class Checks:
                 self.shows(program, self.expected("single", 30, figure), figure.name)
                 program.click(state, FIRST_ITEM + 2)
                 self.shows(program, self.expected("uniform", 30, figure), figure.name + " uniform")
-                if figure == wide:
-                    self.repick_and_page(program, state, figure)
 
-    def repick_and_page(self, program, state, figure):
-        """Picking the selected item again draws nothing; the button draws the
+    def repick_and_page(self):
+        """Picking the selected item again asks for no redraw; the button draws the
         white page at the last figure's size once the figure has gone."""
-        (self.scratch / "Zoë-6" / "afb7.bmp").unlink()
-        program.click(state, FIRST_ITEM + 2)
-        self.still_shows(program, self.expected("uniform", 30, figure), "a re-pick")
-        program.click(state, BUTTON)
-        width, height = self.expected("uniform", 30, figure)[:2]
-        self.shows(program, self.expected("uniform", 30, size=(width, height)),
-                   "the white page at the figure's size")
+        figure = self.wide_figure()
+        folder = self.folder("repick", figure)
+        with self.counting(folder) as program:
+            state = program.state()
+            self.shows(program, self.expected("single", 30, figure), figure.name)
+            program.click(state, FIRST_ITEM + 2)
+            self.shows(program, self.expected("uniform", 30, figure), figure.name + " uniform")
+            asked = self.redraws_asked(folder)
+            (folder / "afb7.bmp").unlink()
+            program.click(state, FIRST_ITEM + 2)
+            # Tab, sent after the pick, takes the keyboard on to the button once the
+            # window has handled the pick.
+            program.key("Tab")
+            wait_until(lambda: program.snapshot()["focus"] == BUTTON, "Tab to the button")
+            self.asked_none(folder, asked, "a re-pick")
+            problem = self.mismatch(program, self.expected("uniform", 30, figure))
+            if problem:
+                raise Failure(f"a re-pick: {problem}")
+            program.click(state, BUTTON)
+            width, height = self.expected("uniform", 30, figure)[:2]
+            self.shows(program, self.expected("uniform", 30, size=(width, height)),
+                       "the white page at the figure's size")
 
     def controls(self):
-        """Spin buttons, held repeat, keys, a refused digit, Enter, Tab and arrow wrap."""
-        with self.start(self.folder("controls")) as program:
+        """Spin buttons, held repeat, keys, a refused digit, Enter, Tab and arrow wrap.
+
+        The build with the tests' hooks runs, counting the redraws it asks for, with
+        Wine's relay channel showing the timers it sets and the beeps it asks for."""
+        folder = self.folder("controls")
+        log = self.scratch / "controls.log"
+        with log.open("w") as calls, self.counting(folder, environment=RELAY,
+                                                   stderr=calls) as program:
             state = program.state()
             self.shows(program, self.expected("single", 30), "the first redraw")
+            asked = self.redraws_asked(folder)
             program.click(state, UP_DOWN, (0.5, 0.25))
             program.click(state, UP_DOWN, (0.5, 0.25))
             wait_until(lambda: self.spin_text(program) == "40", "40 after two clicks up")
-            self.still_shows(program, self.expected("single", 30), "no redraw from the spin")
+            # Once the button has given up the mouse again, the window has handled the
+            # second click's release too.
+            wait_until(lambda: program.snapshot()["capture"] == 0, "the spin button let go")
+            self.asked_none(folder, asked, "two clicks up on the spin button")
+            problem = self.mismatch(program, self.expected("single", 30))
+            if problem:
+                raise Failure(f"no redraw from the spin: {problem}")
             program.click(state, BUTTON)
             self.shows(program, self.expected("single", 40), "the button at 40 %")
             program.click(state, UP_DOWN, (0.5, 0.75))
@@ -257,9 +351,17 @@ class Checks:
             program.key("Up", "Home", "shift+End", "ctrl+c", "End", "ctrl+v", "shift+Insert",
                         "7", "BackSpace", "Home", "shift+End", "ctrl+x", "Delete")
             wait_until(lambda: self.spin_text(program) == "40", "40 after the key Up")
-            time.sleep(SETTLE)
-            if self.spin_text(program) != "40":
-                raise Failure("typing changed the spin edit: " + self.spin_text(program))
+            # End and Shift+Left, sent after the typing, select the last character once
+            # the window has handled every key before them.
+            program.key("End", "shift+Left")
+
+            def last_character_selected():
+                edit = program.control(program.snapshot(), EDIT)
+                return edit if edit["selection"] == [len(edit["text"]) - 1,
+                                                     len(edit["text"])] else None
+            edit = wait_until(last_character_selected, "the last character selected")
+            if edit["text"] != "40":
+                raise Failure("typing changed the spin edit: " + edit["text"])
             program.key("Return")
             self.shows(program, self.expected("single", 40), "Enter at 40 %")
 
@@ -268,14 +370,17 @@ class Checks:
             # only reads it, without a beep.
             program.key("End")
             wait_until(lambda: self.selection(program) == [2, 2], "the caret at the end")
-            bells = self.session.bells()
+            bells, beeps = self.session.bells(), self.beeps(log)
             program.key("7")
             wait_until(lambda: self.session.bells() > bells, "a beep for a refused digit")
-            bells = self.session.bells()
+            if self.beeps(log) != beeps + 1:
+                raise Failure(f"{self.beeps(log) - beeps} beeps asked for a refused digit")
+            beeps = self.beeps(log)
             program.key("ctrl+a")
+            # A beep would be asked for while the key is handled, before the
+            # selection it makes shows.
             wait_until(lambda: self.selection(program) == [0, 2], "the text selected by Ctrl+A")
-            time.sleep(SETTLE)
-            if self.session.bells() != bells:
+            if self.beeps(log) != beeps:
                 raise Failure("Ctrl+A beeped")
             program.key("Tab")
             wait_until(lambda: program.snapshot()["focus"] == FIRST_ITEM + 1, "Tab to items")
@@ -289,38 +394,62 @@ class Checks:
             self.shows(program, self.expected("calibrate", 40), "Down wraps to Calibreren")
             order = []
             for _ in range(3):
+                focus = program.snapshot()["focus"]
                 program.key("Tab")
-                time.sleep(0.3)
-                order.append(program.snapshot()["focus"])
+                order.append(wait_until(lambda: (now := program.snapshot()["focus"]) != focus
+                                        and now, "the keyboard moved on by Tab"))
             if order != [BUTTON, EDIT, FIRST_ITEM]:
                 raise Failure(f"tab order {order}")
 
-            self.held_repeat(program, state)
+            self.held_repeat(program, state, log)
 
-    def held_repeat(self, program, state):
-        """A short press steps once; a held button repeats after 400 ms, then every 100 ms."""
-        def hold(seconds, where):
-            left, top, width, height = program.control(state, UP_DOWN)["box"]
+    def held_repeat(self, program, state, log):
+        """A press steps at once; held, the button steps again 400 ms after the press and
+        then 100 ms after each step, every step one of the window's own, until it is let go.
+
+        The delays are those the window sets its repeat's timer to, as the relay channel
+        shows them: a test that held the button for a while and counted the steps would
+        decide by the machine's speed. Whether a press was short is the clock's to say, so
+        a press and its release sent at once must give as many steps as the timer was set
+        for, the press's and each repeat's, the first of them 400 ms after the press."""
+        left, top, width, height = program.control(state, UP_DOWN)["box"]
+
+        def press(where, steps_held=None):
+            """The steps of a press at a fraction of the button's height, let go at once,
+            or once it has stepped `steps_held` times; and the delays set meanwhile."""
             x = state["origin"][0] + left + width // 2
             y = state["origin"][1] + top + int(height * where)
-            before = int(self.spin_text(program))
-            program.session.xdotool("mousemove", x, y, "mousedown", 1, "sleep", seconds,
-                                    "mouseup", 1)
-            time.sleep(0.3)
-            return abs(int(self.spin_text(program)) - before) // 5
-        down_to_floor = hold(0.15, 0.75)
-        if down_to_floor != 1:
-            raise Failure(f"a short press stepped {down_to_floor} times")
+            before, delays = int(self.spin_text(program)), len(self.repeat_delays(log))
+
+            def stepped():
+                return abs(int(self.spin_text(program)) - before) // 5
+            if steps_held is None:
+                program.session.xdotool("mousemove", x, y, "mousedown", 1, "mouseup", 1)
+                wait_until(stepped, "a step at the press")
+            else:
+                program.session.xdotool("mousemove", x, y, "mousedown", 1)
+                wait_until(lambda: stepped() >= steps_held, f"{steps_held} steps held")
+                program.session.xdotool("mouseup", 1)
+            # The button gives up the mouse as the window handles the release, which
+            # ends the repeat; what the probe reads after that is final.
+            wait_until(lambda: program.snapshot()["capture"] == 0, "the button let go")
+            return stepped(), self.repeat_delays(log)[delays:]
+
+        def expect_own_steps(what, steps, delays):
+            wanted = [REPEAT_DELAY] + [REPEAT_INTERVAL] * (len(delays) - 1)
+            if delays != wanted:
+                raise Failure(f"{what}: the repeat's timer set to {delays} ms, wanted {wanted}")
+            if steps != len(delays):
+                raise Failure(f"{what} stepped {steps} times for {len(delays)} of the window's "
+                              "own steps")
+
+        expect_own_steps("a press", *press(0.75))
         program.click(state, UP_DOWN, (0.5, 0.75))
         for _ in range(5):
             program.click(state, UP_DOWN, (0.5, 0.75))
         wait_until(lambda: self.spin_text(program) == "5", "the spin at 5")
-        steps = hold(1.2, 0.25)
-        # One at the press, one at 400 ms, then one each 100 ms: 10 in 1.2 s
-        # at most, fewer when a loaded machine delays the timer, and many
-        # more at the platform's own rate of one step each 50 ms.
-        if not 4 <= steps <= 10:
-            raise Failure(f"a held button stepped {steps} times in 1.2 s")
+        steps, delays = press(0.25, steps_held=4)
+        expect_own_steps("a held button", steps, delays)
 
     def focus(self):
         """The keyboard is on "Teken Opnieuw" at start, so Enter redraws and Tab Tab
@@ -337,13 +466,16 @@ class Checks:
             self.shows(program, self.expected("single", 30, figure), "Enter at start")
             program.key("Tab", "Tab", "Down")
             self.shows(program, self.expected("uniform", 30, figure), "Tab Tab Down at start")
-            other = self.session.wine(self.probe, "other", "1500", stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL)
+            # The probe's window stays until its standard input ends.
+            other = self.session.wine(self.probe, "other", stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             if other.stdout.readline().strip() != b"ready":
                 raise Failure("the probe's window did not become active")
-            if program.snapshot()["active"]:
-                raise Failure("the window stayed active beside another")
-            other.communicate(timeout=30)
+            try:
+                wait_until(lambda: not program.snapshot()["active"],
+                           "the window inactive beside another")
+            finally:
+                other.communicate(timeout=30)
             wait_until(lambda: program.snapshot()["focus"] == FIRST_ITEM + 2,
                        "the focus back on Uniform")
             program.key("Down")
@@ -376,15 +508,17 @@ class Checks:
             if box["text"] != "Stream read error." or box["icon"] != "stop":
                 raise Failure(f"second error box {box}")
             program.press_ok()
-            self.still_shows(program, self.expected("single", 30, CORPUS / "rgb24.bmp"),
-                             "the figure kept after a failed load")
+            wait_until(lambda: program.snapshot()["messageBox"] is None, "the box gone")
+            self.shows_afresh(program, self.expected("single", 30, CORPUS / "rgb24.bmp"),
+                              "the figure kept after a failed load")
 
     def screen_reader(self):
         """The image area is named Grafiek and described in Dutch as of the last redraw:
         model, expiry time, figure and what the curve shows, or that an empty figure shows
-        nothing; a redraw tells screen readers of the change once."""
+        nothing; a redraw tells screen readers of the change once. The build with the
+        tests' hooks runs, counting the redraws it asks for."""
         folder = self.folder("described")
-        with self.start(folder) as program:
+        with self.counting(folder) as program:
             state = program.state()
 
             def hears(description, what):
@@ -405,22 +539,29 @@ class Checks:
                               curve("96,6 %") + bars("1,3 %", "36,9 %"))
             hears(quarter_circle, "a model picked")
             shutil.copyfile(CORPUS / "rgb24.bmp", folder / "afb7.bmp")
+            asked = self.redraws_asked(folder)
             program.click(state, EDIT)
             program.key("Up")
+            # The key Up is handled, and any redraw it asked for counted, once the
+            # spin shows its step.
             wait_until(lambda: self.spin_text(program) == "35", "the spin at 35")
-            time.sleep(SETTLE)
+            self.asked_none(folder, asked, "a click in the spin edit and the key Up")
             hears(quarter_circle, "no redraw from the spin")
             program.click(state, BUTTON)
             hears("Kwart cirkel, vervaltijd 35 %, op de figuur afb7.bmp. " + curve("95,8 %") +
                   bars("1,5 %", "43,1 %"), "the figure")
             (folder / "afb7.bmp").unlink()
-            listener = self.session.wine(self.probe, "described", "3000",
+            # The listener counts the changes told until the button has the keyboard:
+            # Tab, sent once the redraw is heard, moves it there from Uniform, and the
+            # window tells screen readers of both in the order it made them.
+            listener = self.session.wine(self.probe, "described", str(BUTTON),
                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             if listener.stdout.readline().strip() != b"ready":
                 raise Failure("the probe could not listen for description changes")
             program.click(state, FIRST_ITEM + 2)
             hears("Uniform, vervaltijd 35 %, op een witte pagina. " + curve("98,6 %") +
                   bars("1,2 %", "35 %"), "the figure gone")
+            program.key("Tab")
             changes = listener.communicate(timeout=30)[0].decode().strip()
             if changes != "1":
                 raise Failure(f"{changes} description changes told for one redraw, wanted 1")
@@ -509,7 +650,7 @@ class Checks:
                                                 stderr=calls) as program:
             self.placed(program, program.state())
             wait_until(lambda: program.snapshot()["focus"] == BUTTON, "the focus at start")
-        made = calls_made(hooked, log.read_text())
+        made = calls_made(hooked, log.read_text()) & set(NEWER_CALLS + OLDER_CALLS)
         if made != wanted:
             raise Failure(f"the window called {sorted(made)}, wanted {sorted(wanted)}")
 
@@ -524,8 +665,8 @@ class Checks:
             except subprocess.TimeoutExpired:
                 # The probe asks the window itself, which a blocked window never answers.
                 raise Failure("the window did not answer while its read was held") from None
-            if not (folder / HELD).exists():
-                raise Failure("the window showed, but not while its read was held")
+            # Held, the read cannot end before the test lets it go.
+            wait_until(lambda: (folder / HELD).exists(), "the read to be held")
             described = program.control(state, IMAGE)["accessible"]["description"]
             if described != "Er is niets getekend.":
                 raise Failure(f"while its read is held the image area says {described!r}")
@@ -534,6 +675,7 @@ class Checks:
         folder = self.folder("held and closed", figure)
         with self.start(folder, hooked, environment=held) as program:
             program.state()
+            wait_until(lambda: (folder / HELD).exists(), "the read to be held")
             self.session.wine(program.probe, "close").wait(timeout=DEADLINE)
             try:
                 status = program.process.wait(timeout=DEADLINE)
@@ -585,25 +727,28 @@ def main():
     # The programs start in folders of the test's own.
     builds = [(exe.resolve(), probe.resolve(), hooked and hooked.resolve()) for exe, probe, hooked
               in zip(args.exe, args.probe, args.hooked or [None] * len(args.exe))]
-    groups = {"pixels": ["pixel_table", "figures"], "placement": ["placement"],
+    groups = {"pixels": ["pixel_table", "figures", "repick_and_page"], "placement": ["placement"],
               "controls": ["focus", "controls", "error_box"],
               "screen-reader": ["screen_reader"], "older-windows": [], "held-read": []}
     names = [name for group in args.only for name in groups[group]] if args.only else \
-        ["placement", "large_figure", "pixel_table", "figures", "focus", "controls", "error_box",
-         "screen_reader"]
+        ["placement", "large_figure", "pixel_table", "figures", "repick_and_page", "focus",
+         "controls", "error_box", "screen_reader"]
+    counting = sorted(set(names) & {"repick_and_page", "controls", "screen_reader"})
+    if counting and not args.hooked:
+        parser.error(f"{', '.join(counting)} count the redraws the window asks for in the build "
+                     "with the tests' hooks: give --hooked")
     older = not args.only or "older-windows" in args.only
     stalled = not args.only or "held-read" in args.only
     failed = 0
     with tempfile.TemporaryDirectory(prefix="ortalvin-wine-") as scratch, \
             WineSession(args.prefix, builds[0][1], args.dpi) as session:
         checks = Checks(args, session, pathlib.Path(scratch))
-        if older and args.hooked:
-            session.relay(NEWER_CALLS + OLDER_CALLS)
+        session.relay(NEWER_CALLS + OLDER_CALLS + TIMER_CALLS + (BEEP_CALL,))
         for exe, probe, hooked in builds:
             architecture = "x64" if wine_loader(exe).endswith("64") else "x86"
             folder = pathlib.Path(scratch) / architecture
             folder.mkdir()
-            checks.on(exe, probe, folder)
+            checks.on(exe, probe, folder, hooked)
             runs = [(name, getattr(checks, name)) for name in names]
             if hooked and older:
                 runs += [(f"as {windows}", functools.partial(checks.older_windows, hooked, windows))

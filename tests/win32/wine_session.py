@@ -56,9 +56,10 @@ def wine_loader(exe):
 RELAY = {"WINEDEBUG": "-all,+relay"}
 
 
-def calls_made(exe, log):
-    """The relayed calls ("dll.Function") made by the program file's own code, not by
-    the DLLs it loads, from a relay log: those returning into its image, which
+def calls_in_order(exe, log):
+    """The relayed calls made by the program file's own code, not by the DLLs it
+    loads, from a relay log, in the order they were made: ("dll.Function", its
+    arguments as relay writes them) for each call returning into its image, which
     Wine loads at the address its header asks for."""
     machine = exe.read_bytes()
     optional = int.from_bytes(machine[0x3C:0x40], "little") + 24
@@ -66,9 +67,15 @@ def calls_made(exe, log):
     base = int.from_bytes(machine[optional + 24:optional + 32] if is64 else
                           machine[optional + 28:optional + 32], "little")
     size = int.from_bytes(machine[optional + 56:optional + 60], "little")
-    return {f"{dll}.{function}"
-            for dll, function, back in re.findall(r"Call (\w+)\.(\w+)\(.*\) ret=([0-9a-f]+)", log)
-            if base <= int(back, 16) < base + size}
+    return [(f"{dll}.{function}", arguments.split(","))
+            for dll, function, arguments, back
+            in re.findall(r"Call (\w+)\.(\w+)\((.*)\) ret=([0-9a-f]+)", log)
+            if base <= int(back, 16) < base + size]
+
+
+def calls_made(exe, log):
+    """The relayed calls ("dll.Function") made by the program file's own code."""
+    return {name for name, _ in calls_in_order(exe, log)}
 
 
 class WineSession:
