@@ -8,7 +8,6 @@
 window.ortalvinPicture = (() => {
   const minimumClientWidth = @minimumClientWidth@;
   const minimumClientHeight = @minimumClientHeight@;
-  const plots = @firstPlots@;
   const form = document.getElementById("Form1");
   const image = document.getElementById("Image1");
 
@@ -50,11 +49,15 @@ window.ortalvinPicture = (() => {
 
   // The screen's ratio is the page's at its start (page.js), where browser
   // zoom has not yet been followed.
+  // Only the plot of the screen's ratio is parsed: the others would hold the
+  // window back by as long again.
   function showFirstPlot() {
-    const plot = plots.find(({ ratio }) => ratio === window.devicePixelRatio);
-    if (plot === undefined) {
+    const block = [...document.querySelectorAll("script.firstPlot")]
+      .find(({ dataset }) => Number(dataset.ratio) === window.devicePixelRatio);
+    if (block === undefined) {
       return null;
     }
+    const plot = JSON.parse(block.textContent);
     start(plot, plot.ratio);
     paintRuns(plot);
     fitArea(plot, plot.ratio);

@@ -5,9 +5,9 @@ such as @button1.left@ or @page.noFigure@), escaped for the file's kind;
 @facts@ in a script is all of them as one object, @radioItems@ in the
 HTML the radio group's items; @bootScript@ is boot.js and @moduleScript@ the
 module's own script, as they are, @pageStyle@ page.css and @firstPlotScript@
-first_plot.js filled in likewise, and @firstPlots@ in it the first plots drawn
-for it. A name that
-names no fact stops the build. The facts are the window's, written by
+first_plot.js filled in likewise, and @firstPlots@ in the HTML the first plots
+drawn for it, one data block for each pixel ratio. A name that names no fact
+stops the build. The facts are the window's, written by
 page_facts, and the page's own texts, from page_texts.json; they are also
 written to FACTS_OUT, for the tests, with only the ratios of the first plots.
 
@@ -52,15 +52,24 @@ def radio_items(facts):
         for index, item in enumerate(facts["radioGroup1Items"]))
 
 
-def filled(text, facts, escape, name, scripts, first_plots=None):
+def first_plot_blocks(first_plots):
+    """Each first plot as a data block of its own, so that the page parses only
+    the one of its screen's ratio before it shows it."""
+    return "\n".join(
+        f'<script type="application/json" class="firstPlot" data-ratio="{plot["ratio"]:g}">'
+        + json.dumps(plot, ensure_ascii=False).replace("</", "<\\/") + "</script>"
+        for plot in first_plots)
+
+
+def filled(text, facts, escape, name, scripts, first_plots=()):
     flat = flattened(facts)
 
     def value(match):
         key = match.group(1)
         if key in scripts:
             return scripts[key]
-        if key == "firstPlots" and first_plots is not None:
-            return json.dumps(first_plots, ensure_ascii=False)
+        if key == "firstPlots" and first_plots:
+            return first_plot_blocks(first_plots)
         if key == "facts":
             return json.dumps(facts, ensure_ascii=False)
         if key == "radioItems":
@@ -89,7 +98,7 @@ def main():
         "bootScript": pathlib.Path("boot.js").read_text(encoding="utf-8")
         .replace("</script", "<\\/script"),
         "firstPlotScript": filled(first_plot.read_text(encoding="utf-8"), facts, escaper(".js"),
-                                  first_plot.name, {}, first_plots)
+                                  first_plot.name, {})
         .replace("</script", "<\\/script"),
         "moduleScript": pathlib.Path(module_script).read_text(encoding="utf-8"),
     }
@@ -98,7 +107,7 @@ def main():
     for name in files:
         source = pathlib.Path(name)
         text = filled(source.read_text(encoding="utf-8"), facts, escaper(source.suffix), name,
-                      scripts)
+                      scripts, first_plots if source.suffix == ".html" else ())
         pathlib.Path(folder, source.name).write_text(text, encoding="utf-8")
     return 0
 
