@@ -11,13 +11,12 @@ window and says why.
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
-import argparse
 import pathlib
 import subprocess
 import sys
 
-from window_e2e import (DEADLINE, Checker, Display, Failure, Window, missing_status, missing_tools,
-                        private_environment, run_in_scratch, wait_until, write_figure)
+from window_e2e import (DEADLINE, Checker, Display, Failure, Window, private_environment,
+                        programs_given, run_with_tools, wait_until, write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "import")
 
@@ -43,20 +42,14 @@ def printed_path(output, label):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--dev", required=True, help="the checkout's dev script")
-    parser.add_argument("--build", required=True, help="the build holding both programs")
-    parser.add_argument("--ortalvin", required=True)
-    parser.add_argument("--render", required=True)
-    options = parser.parse_args()
+    def more(parser):
+        parser.add_argument("--dev", required=True, help="the checkout's dev script")
+        parser.add_argument("--build", required=True, help="the build holding both programs")
+
+    options = programs_given(__doc__.splitlines()[0], more)
     dev = str(pathlib.Path(options.dev).resolve())
     build = str(pathlib.Path(options.build).resolve())
-    program = pathlib.Path(options.ortalvin).resolve()
-    render = pathlib.Path(options.render).resolve()
-
-    missing = missing_tools(TOOLS)
-    if missing:
-        return missing_status(missing)
+    program, render = pathlib.Path(options.ortalvin), pathlib.Path(options.render)
 
     def checks(scratch):
         environment = private_environment(scratch)
@@ -91,7 +84,7 @@ def main():
             raise Failure(f"`dev start` named another folder: {output!r}")
         print("ok  `dev start` says where the window and ortalvin-render are")
 
-    return run_in_scratch("ortalvin-dev-start-", checks)
+    return run_with_tools(TOOLS, "ortalvin-dev-start-", checks)
 
 
 if __name__ == "__main__":

@@ -10,14 +10,12 @@ Started again, it draws the figure once the read is let go.
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
-import argparse
-import pathlib
 import subprocess
 import sys
 
 from placement_e2e import Session
-from window_e2e import (DEADLINE, Checker, Failure, Window, missing_status, missing_tools,
-                        private_environment, run_in_scratch, wait_until, write_figure)
+from window_e2e import (DEADLINE, Checker, Failure, Window, private_environment, programs_given,
+                        run_with_tools, wait_until, write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "xprop", "openbox", "import")
 HELD = "figure-open.paused"
@@ -67,15 +65,8 @@ def draws_once_released(program, checker, environment):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--ortalvin", required=True)
-    parser.add_argument("--render", required=True)
-    options = parser.parse_args()
-    program = str(pathlib.Path(options.ortalvin).resolve())
-    render = str(pathlib.Path(options.render).resolve())
-    missing = missing_tools(TOOLS)
-    if missing:
-        return missing_status(missing)
+    options = programs_given(__doc__.splitlines()[0])
+    program, render = options.ortalvin, options.render
 
     def checks(scratch):
         held = private_environment(scratch, QT_QPA_PLATFORM="xcb",
@@ -93,7 +84,7 @@ def main():
         finally:
             session.close()
 
-    return run_in_scratch("ortalvin-held-read-", checks)
+    return run_with_tools(TOOLS, "ortalvin-held-read-", checks)
 
 
 if __name__ == "__main__":

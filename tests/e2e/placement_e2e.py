@@ -17,14 +17,12 @@ dialog whose hints ask for neither minimize nor maximize.
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
-import argparse
-import pathlib
 import subprocess
 import sys
 
-from window_e2e import (BUTTON, Checker, Display, Failure, Window, fitted, missing_status,
-                        missing_tools, private_environment, run_in_scratch, scaled_page, stop,
-                        wait_until, write_figure)
+from window_e2e import (BUTTON, Checker, Display, Failure, Window, fitted, private_environment,
+                        programs_given, run_with_tools, scaled_page, stop, wait_until,
+                        write_figure)
 
 TOOLS = ("Xvfb", "xdotool", "xprop", "xwininfo", "openbox", "import")
 SCREENS = ((1280, 1024), (1920, 1080))
@@ -227,16 +225,8 @@ def an_error_box(session, window, folder):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--ortalvin", required=True)
-    parser.add_argument("--render", required=True)
-    options = parser.parse_args()
-    program = str(pathlib.Path(options.ortalvin).resolve())
-    render = str(pathlib.Path(options.render).resolve())
-
-    missing = missing_tools(TOOLS)
-    if missing:
-        return missing_status(missing)
+    options = programs_given(__doc__.splitlines()[0])
+    program, render = options.ortalvin, options.render
 
     def checks(scratch):
         base = private_environment(scratch, QT_QPA_PLATFORM="xcb")
@@ -258,7 +248,7 @@ def main():
                 finally:
                     session.close()
 
-    return run_in_scratch("ortalvin-placement-", checks)
+    return run_with_tools(TOOLS, "ortalvin-placement-", checks)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,6 @@ and each click enters the window afresh.
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing outside CI).
 """
 
-import argparse
 import os
 import pathlib
 import shutil
@@ -30,9 +29,8 @@ import subprocess
 import sys
 import tempfile
 
-from window_e2e import (DEADLINE, SPIN_UP, Display, Failure, item_point, missing_status,
-                        missing_tools, private_environment, read_png, run_in_scratch, stop,
-                        wait_until)
+from window_e2e import (DEADLINE, SPIN_UP, Display, Failure, item_point, private_environment,
+                        programs_given, read_png, run_with_tools, stop, wait_until)
 
 TOOLS = ("weston", "weston-screenshooter", "convert", "Xvfb", "xdotool", "xwininfo")
 OUTPUT = (1280, 1024)
@@ -194,16 +192,8 @@ def with_input(program, scratch, environment, pictures):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--ortalvin", required=True)
-    parser.add_argument("--render", required=True)
-    options = parser.parse_args()
-    program = str(pathlib.Path(options.ortalvin).resolve())
-    render = str(pathlib.Path(options.render).resolve())
-
-    missing = missing_tools(TOOLS)
-    if missing:
-        return missing_status(missing)
+    options = programs_given(__doc__.splitlines()[0])
+    program, render = options.ortalvin, options.render
 
     def checks(scratch):
         environment = private_environment(scratch)
@@ -211,7 +201,7 @@ def main():
         headless(program, scratch, environment, pictures)
         with_input(program, scratch, environment, pictures)
 
-    return run_in_scratch("ortalvin-wayland-", checks)
+    return run_with_tools(TOOLS, "ortalvin-wayland-", checks)
 
 
 if __name__ == "__main__":

@@ -96,6 +96,28 @@ def run_in_scratch(prefix, checks):
     return 0
 
 
+def programs_given(description, more=None):
+    """The window and the companion tool a script is given (--ortalvin, --render), as absolute
+    paths, since the program runs in folders of its own; more(parser) adds the script's own."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--ortalvin", required=True)
+    parser.add_argument("--render", required=True)
+    if more is not None:
+        more(parser)
+    options = parser.parse_args()
+    options.ortalvin = str(pathlib.Path(options.ortalvin).resolve())
+    options.render = str(pathlib.Path(options.render).resolve())
+    return options
+
+
+def run_with_tools(tools, prefix, checks):
+    """run_in_scratch once every tool is there, else missing_status's status."""
+    missing = missing_tools(tools)
+    if missing:
+        return missing_status(missing)
+    return run_in_scratch(prefix, checks)
+
+
 def private_environment(scratch, **settings):
     """The caller's environment without its Qt settings, desktop theme and display, so that none
     of them changes what the window does here, with a runtime folder of its own in scratch."""
@@ -524,23 +546,15 @@ def without_figure(program, checker, environment, save_window):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--ortalvin", required=True)
-    parser.add_argument("--render", required=True)
-    parser.add_argument("--scale", type=float, default=1.0,
-                        help="the device pixel ratio to run the program at (QT_SCALE_FACTOR)")
-    parser.add_argument("--save-window", type=pathlib.Path,
-                        help="also save the window as it starts on the white page")
-    options = parser.parse_args()
-    # The program runs in folders of its own.
-    options.ortalvin = str(pathlib.Path(options.ortalvin).resolve())
-    options.render = str(pathlib.Path(options.render).resolve())
+    def more(parser):
+        parser.add_argument("--scale", type=float, default=1.0,
+                            help="the device pixel ratio to run the program at (QT_SCALE_FACTOR)")
+        parser.add_argument("--save-window", type=pathlib.Path,
+                            help="also save the window as it starts on the white page")
+
+    options = programs_given(__doc__.splitlines()[0], more)
     if options.save_window:
         options.save_window = options.save_window.resolve()
-
-    missing = missing_tools(TOOLS)
-    if missing:
-        return missing_status(missing)
 
     def checks(scratch):
         # Room for the window at its stored place, 237, 212, at the largest ratio.
@@ -564,7 +578,7 @@ def main():
         finally:
             display.close()
 
-    return run_in_scratch("ortalvin-e2e-", checks)
+    return run_with_tools(TOOLS, "ortalvin-e2e-", checks)
 
 
 if __name__ == "__main__":
