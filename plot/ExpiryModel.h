@@ -18,31 +18,17 @@ enum class ExpiryModel : std::int32_t {
     QuarterCircle = 4,
 };
 
-struct ModelName {
-    std::string_view name;
-    ExpiryModel model;
-};
-
-// Each model's name in words a command line takes, in the order of the radio
-// items: the companion tool's -m reads them, and the page names the files it
+// Each model's name in words a command line takes, at its radio item's
+// index: the companion tool's -m reads them, and the page names the files it
 // saves with them.
-inline constexpr std::array<ModelName, 5> modelNames{{
-    {"calibrate", ExpiryModel::Calibrate},
-    {"single", ExpiryModel::Single},
-    {"uniform", ExpiryModel::Uniform},
-    {"linear", ExpiryModel::Linear},
-    {"quarter-circle", ExpiryModel::QuarterCircle},
-}};
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < modelNames.size(); ++i) {
-            if (modelNames[i].model != static_cast<ExpiryModel>(i)) {
-                return false;
-            }
-        }
-        return true;
-    }(),
-    "a model's name is found by its radio item");
+inline constexpr std::array<std::string_view, 5> modelNames{"calibrate", "single", "uniform",
+                                                            "linear", "quarter-circle"};
+static_assert(modelNames.size() == static_cast<std::size_t>(ExpiryModel::QuarterCircle) + 1,
+              "every model has a name");
+
+inline constexpr std::string_view modelName(ExpiryModel model) {
+    return modelNames[static_cast<std::size_t>(model)];
+}
 
 inline constexpr std::int32_t componentCount = 30;
 

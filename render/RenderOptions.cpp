@@ -30,13 +30,13 @@ std::string joinedModelNames(std::string_view separator, std::string_view lastSe
         if (i > 0) {
             joined += i + 1 == modelNames.size() ? lastSeparator : separator;
         }
-        joined += modelNames[i].name;
+        joined += modelNames[i];
     }
     return joined;
 }
 
 std::string nameOf(ExpiryModel model) {
-    return std::string(std::ranges::find(modelNames, model, &ModelName::model)->name);
+    return std::string(modelName(model));
 }
 
 std::string sizeText(std::int32_t width, std::int32_t height) {
@@ -259,9 +259,9 @@ std::string onlyOutput(const std::vector<std::string>& positional) {
 
 // A name in any case, as the window's radio items do not ask for one.
 ExpiryModel parseModel(const std::string& name) {
-    for (const auto& [modelName, model] : modelNames) {
-        if (sameLetters(name, modelName)) {
-            return model;
+    for (std::size_t item = 0; item < modelNames.size(); ++item) {
+        if (sameLetters(name, modelNames[item])) {
+            return static_cast<ExpiryModel>(item);
         }
     }
     throw std::invalid_argument("unknown model '" + name + "' (" + joinedModelNames(", ", " or ") +

@@ -68,13 +68,6 @@ std::string quotedList(std::span<const std::string_view> texts) {
     return out + ']';
 }
 
-std::string modelNames() {
-    std::array<std::string_view, ortalvin::modelNames.size()> names;
-    std::transform(ortalvin::modelNames.begin(), ortalvin::modelNames.end(), names.begin(),
-                   [](const ortalvin::ModelName& model) { return model.name; });
-    return quotedList(names);
-}
-
 std::string spinRules() {
     const layout::SpinRules& rules = layout::spinEdit1Rules;
     std::ostringstream out;
@@ -202,7 +195,7 @@ int main() {
               << R"(  "imageName": )" << quoted(layout::imageName) << ",\n"
               << R"(  "redrawOutcomes": )" << outcomes() << ",\n"
               << R"(  "decimalMarks": )" << decimalMarks() << ",\n"
-              << R"(  "modelNames": )" << modelNames() << ",\n"
+              << R"(  "modelNames": )" << quotedList(ortalvin::modelNames) << ",\n"
               << R"(  "errorTitle": )" << quoted(ortalvin::programTitle(moduleFile)) << ",\n"
               << R"(  "figureFile": )"
               << quoted(
