@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <stdlib.h>
+#include <thread>
 #if defined(_WIN32)
 #include <random>
 #include <string>
@@ -63,6 +64,17 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
         throw std::runtime_error("cannot read " + file.string());
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool appearsWithin(const std::filesystem::path& file, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!std::filesystem::exists(file)) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace ortalvin::test

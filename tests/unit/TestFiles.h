@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -25,5 +26,9 @@ class TemporaryDirectory {
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& file);
+
+// Whether the file is there within the limit, looked for every millisecond:
+// a pause point's marker, which only a fault keeps away that long.
+bool appearsWithin(const std::filesystem::path& file, std::chrono::milliseconds limit);
 
 } // namespace ortalvin::test

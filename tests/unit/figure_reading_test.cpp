@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace ortalvin {
 namespace {
 
+using test::appearsWithin;
 using test::TemporaryDirectory;
 using test::writeBytes;
 
@@ -80,16 +80,7 @@ class HeldRead {
     HeldRead& operator=(const HeldRead&) = delete;
 
     // Once the reading thread waits at the opening.
-    bool holding() const {
-        const auto giveUp = std::chrono::steady_clock::now() + failAfter;
-        while (!std::filesystem::exists(marker)) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool holding() const { return appearsWithin(marker, failAfter); }
     void release() {
         std::error_code ignored;
         std::filesystem::remove(marker, ignored);

@@ -337,9 +337,8 @@ TEST(LoadBmpFileRace, aFigureThatBecomesAFifoBeforeItIsOpenedIsRefusedAtOnce) {
     std::atomic<bool> loaded = false;
     bool waited = false;
     std::thread swap([&] {
-        while (!std::filesystem::exists("figure-open.paused")) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(appearsWithin("figure-open.paused", std::chrono::seconds(30)))
+            << "the reader never reached its opening";
         std::filesystem::remove("figure.bmp");
         ASSERT_EQ(::mkfifo("figure.bmp", 0600), 0);
         std::filesystem::remove("figure-open.paused");
